@@ -1,0 +1,59 @@
+// The module filter: the four entry points the host calls. Thin glue over the core.
+#include "hoststring.h"
+#include "mask.h"
+#include "platform.h"
+#include "plugins.h"
+#include "texts.h"
+#include "wordfile.h"
+#include "wordlist.h"
+
+namespace {
+
+// The module's one word list, and the matcher built from it; both replaced by every init.
+filter::WordList wordList;
+filter::Matcher matcher;
+
+constexpr auto kNotice =
+    qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
+
+// Hands a failure of init to the host: here, where host and module share the C++ runtime, as
+// the exception type declared in the host interface.
+[[noreturn]] void raise(const filter::Failure& failure) {
+  if (failure.kind == filter::Failure::Kind::FileOpen)
+    throw qv::FileOpenError(failure.code, failure.message);
+  throw qv::InOutError(failure.code, failure.message);
+}
+
+}  // namespace
+
+extern "C" {
+
+QV_EXPORT int32_t QV_CALL category(void) { return 0; }
+
+QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
+
+QV_EXPORT void QV_CALL init(void) {
+  matcher = filter::Matcher();
+  if (auto failure = filter::buildWordList(wordList, filter::platform::builtinWords(),
+                                           filter::wordFileStep))
+    raise(*failure);
+  matcher = filter::Matcher(wordList);
+}
+
+QV_EXPORT void QV_CALL processor(const char* text, char* out) {
+  const qv::HostStringRef hold(text);
+  try {
+    const filter::MaskResult r = matcher.mask(qv::hostStringView(text));
+    if (r.masked) {
+      filter::platform::beep();
+      SayText(kNotice.text(), 0, -1);
+    }
+    qv::copyToHostBuffer(r.text, out);
+  } catch (...) {
+    // Out of memory for a huge message: nothing may reach the host, and nothing unmasked
+    // may be handed back either, so out is left empty.
+    qv::copyToHostBuffer({}, out);
+  }
+}
+
+}  // extern "C"

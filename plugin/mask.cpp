@@ -1,0 +1,347 @@
+// Masking: the matcher built from the word list, and the masking of one message.
+//
+// How the result stays that of the plain procedure (see mask.h): an occurrence of a "*"-free
+// entry in the current folded text holds no "*", so its characters are unmasked and equal to
+// the folded message there. Hence the occurrences such an entry masks are exactly its
+// occurrences in the folded message, taken from the left, that cover no position masked
+// already (by earlier entries or by its own earlier takes, which rules out overlaps). The
+// matcher finds all of them in one pass (an Aho-Corasick automaton whose byte classes include
+// the case folding) and then applies them entry by entry, tracking masked positions in a
+// bitset. Entries holding "*" can match stars, so they are searched in the current folded text
+// at their place in the order.
+#include "mask.h"
+
+#include <algorithm>
+#include <cstring>
+#include <deque>
+#include <stdexcept>
+
+#include "cp1251.h"
+
+namespace filter {
+
+std::string lowerCase(std::string_view s) {
+  std::string out(s.size(), '\0');
+  for (std::size_t i = 0; i < s.size(); ++i) out[i] = cp1251::foldByte(s[i]);
+  return out;
+}
+
+namespace {
+
+enum class Kind : uint8_t { Skip, Plain, Starred };
+
+// Whether any bit in [from, from + len) is set; len > 0.
+bool anySet(const uint64_t* bits, std::size_t from, std::size_t len) {
+  const std::size_t last = from + len - 1;
+  std::size_t w = from >> 6;
+  const std::size_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (w == lastWord) return (bits[w] & head & tail) != 0;
+  if (bits[w] & head) return true;
+  for (++w; w < lastWord; ++w)
+    if (bits[w]) return true;
+  return (bits[lastWord] & tail) != 0;
+}
+
+// Sets the bits [from, from + len); len > 0.
+void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
+  const std::size_t last = from + len - 1;
+  std::size_t w = from >> 6;
+  const std::size_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (w == lastWord) {
+    bits[w] |= head & tail;
+    return;
+  }
+  bits[w] |= head;
+  for (++w; w < lastWord; ++w) bits[w] = ~uint64_t{0};
+  bits[lastWord] |= tail;
+}
+
+}  // namespace
+
+Matcher::Matcher(const WordList& list) {
+  const std::size_t n = list.size();
+  if (n >= kNone) throw std::length_error("word list too long");
+  std::vector<std::string> folded(n);
+  std::vector<Kind> kind(n, Kind::Skip);
+  std::array<uint32_t, 256> classOf{};  // folded byte -> class; 0 for bytes of no pattern
+  for (std::size_t i = 0; i < n; ++i) {
+    folded[i] = lowerCase(list[i]);
+    const std::string& f = folded[i];
+    if (f.find_first_not_of('*') == std::string::npos) continue;  // empty, or only "*"
+    if (f.find('*') != std::string::npos) {
+      kind[i] = Kind::Starred;
+      continue;
+    }
+    kind[i] = Kind::Plain;
+    for (unsigned char b : f) classOf[b] = 1;
+  }
+  uint32_t classes = 1;
+  for (auto& c : classOf)
+    if (c) c = classes++;
+  classes_ = classes;
+  const std::size_t C = classes;
+
+  // The trie of all "*"-free entries; a zero in a row means "no child" (the root is nobody's
+  // child). term: the first list index ending at the state.
+  std::vector<uint32_t> rows(C, 0);
+  std::vector<uint32_t> term(1, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind[i] != Kind::Plain) continue;
+    std::size_t s = 0;
+    for (unsigned char b : folded[i]) {
+      uint32_t& child = rows[s * C + classOf[b]];
+      if (child == 0) {
+        child = static_cast<uint32_t>(term.size());
+        term.push_back(kNone);
+        rows.resize(rows.size() + C, 0);
+      }
+      s = rows[s * C + classOf[b]];
+    }
+    term[s] = std::min<uint32_t>(term[s], static_cast<uint32_t>(i));
+  }
+  const std::size_t states = term.size();
+
+  // Failure links in breadth-first order, filling each row into a full transition table.
+  // minOut: the first list index of any entry that is a suffix of the state's text.
+  std::vector<uint32_t> fail(states, 0), minOut(states, kNone), bfs;
+  bfs.reserve(states);
+  bfs.push_back(0);
+  for (std::size_t head = 0; head < bfs.size(); ++head) {
+    const std::size_t s = bfs[head];
+    for (std::size_t c = 0; c < C; ++c) {
+      uint32_t& next = rows[s * C + c];
+      const uint32_t viaFail = s == 0 ? 0 : rows[fail[s] * C + c];
+      if (next == 0) {
+        next = viaFail;
+        continue;
+      }
+      fail[next] = viaFail;
+      minOut[next] = std::min(term[next], minOut[viaFail]);
+      bfs.push_back(next);
+    }
+  }
+
+  // Drop the entries that contain an earlier "*"-free entry: once that one is done, the text
+  // holds none of its occurrences, so neither does it hold one of theirs.
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind[i] == Kind::Skip) continue;
+    std::size_t s = 0;
+    for (unsigned char b : folded[i]) {
+      s = rows[s * C + classOf[b]];
+      if (minOut[s] < i) {
+        kind[i] = Kind::Skip;
+        break;
+      }
+    }
+  }
+
+  // Pattern ids for the kept "*"-free entries, in list order, and the order of all kept ones.
+  std::vector<uint32_t> patternAt(states, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind[i] == Kind::Skip) continue;
+    if (kind[i] == Kind::Starred) {
+      order_.push_back({static_cast<uint32_t>(i), kLiteral, folded[i]});
+      maxLength_ = std::max(maxLength_, folded[i].size());
+      continue;
+    }
+    std::size_t s = 0;
+    for (unsigned char b : folded[i]) s = rows[s * C + classOf[b]];
+    const auto id = static_cast<uint32_t>(patternLength_.size());
+    patternAt[s] = id;
+    patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
+    maxLength_ = std::max(maxLength_, folded[i].size());
+    order_.push_back({static_cast<uint32_t>(i), id, {}});
+  }
+  if (patternLength_.empty()) return;  // nothing for the automaton to find
+
+  // Output chains: the longest kept pattern ending at each state, then shorter ones.
+  std::vector<uint32_t> outState(states, kNone);  // nearest state on the fail chain with one
+  nextPattern_.assign(patternLength_.size(), kNone);
+  for (uint32_t s : bfs) {
+    const uint32_t up = s == 0 ? kNone : outState[fail[s]];
+    if (patternAt[s] != kNone) {
+      outState[s] = s;
+      if (up != kNone) nextPattern_[patternAt[s]] = patternAt[up];
+    } else {
+      outState[s] = up;
+    }
+  }
+
+  // Number the states so that those ending an occurrence come last: the scan then needs one
+  // comparison per byte to notice them.
+  std::vector<uint32_t> newId(states);
+  uint32_t next = 0;
+  for (std::size_t s = 0; s < states; ++s)
+    if (outState[s] == kNone) newId[s] = next++;
+  const uint32_t plainStates = next;
+  for (std::size_t s = 0; s < states; ++s)
+    if (outState[s] != kNone) newId[s] = next++;
+  firstMatch_ = static_cast<uint32_t>(plainStates * C);
+  if (static_cast<uint64_t>(states) * C >= UINT32_MAX) throw std::length_error("word list too large");
+  delta_.assign(states * C, 0);
+  matchPattern_.assign(states - plainStates, kNone);
+  for (std::size_t s = 0; s < states; ++s) {
+    const std::size_t row = std::size_t{newId[s]} * C;
+    for (std::size_t c = 0; c < C; ++c)
+      delta_[row + c] = static_cast<uint32_t>(std::size_t{newId[rows[s * C + c]]} * C);
+    if (outState[s] != kNone) matchPattern_[newId[s] - plainStates] = patternAt[outState[s]];
+  }
+  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
+}
+
+std::size_t Matcher::memoryBytes() const {
+  std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
+                      (matchPattern_.capacity() + nextPattern_.capacity() +
+                       patternLength_.capacity()) * sizeof(uint32_t) +
+                      order_.capacity() * sizeof(Step);
+  for (const Step& s : order_) bytes += s.literal.capacity();
+  return bytes;
+}
+
+void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t from,
+                        std::size_t to, std::vector<Hit>& hits) const {
+  const uint32_t* d = delta_.data();
+  const uint32_t* cls = class_.data();
+  uint32_t s = 0;
+  for (std::size_t i = warm; i < from; ++i) s = d[s + cls[t[i]]];
+  for (std::size_t i = from; i < to; ++i) {
+    s = d[s + cls[t[i]]];
+    if (s >= firstMatch_) [[unlikely]]
+      hits.push_back({static_cast<uint32_t>(i), s});
+  }
+}
+
+// Finds the end of every occurrence of the automaton's patterns, in order of position. Long
+// texts are cut into four parts scanned in lockstep, so that four independent chains of
+// table lookups are in flight at once; each part after the first starts scanning the length of
+// the longest pattern early, so that occurrences ending in it are found whole.
+void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+  constexpr std::size_t kStreams = 4;
+  const std::size_t part = n / kStreams;
+  if (part < 64 || part < 4 * maxLength_) {
+    scanRange(t, 0, 0, n, hits);
+    return;
+  }
+  thread_local std::vector<Hit> more[kStreams - 1];
+  const uint32_t* d = delta_.data();
+  const uint32_t* cls = class_.data();
+  const uint32_t fm = firstMatch_;
+  uint32_t s[kStreams] = {};
+  const unsigned char* p[kStreams];
+  for (std::size_t k = 0; k < kStreams; ++k) {
+    const std::size_t begin = k * part;
+    const std::size_t warm = k == 0 ? 0 : begin - (maxLength_ - 1);
+    for (std::size_t i = warm; i < begin; ++i) s[k] = d[s[k] + cls[t[i]]];
+    p[k] = t + begin;
+    if (k) more[k - 1].clear();
+  }
+  auto record = [&](std::size_t k, std::size_t i) {
+    auto& out = k == 0 ? hits : more[k - 1];
+    out.push_back({static_cast<uint32_t>(k * part + i), s[k]});
+  };
+  for (std::size_t i = 0; i < part; ++i) {
+    s[0] = d[s[0] + cls[p[0][i]]];
+    s[1] = d[s[1] + cls[p[1][i]]];
+    s[2] = d[s[2] + cls[p[2][i]]];
+    s[3] = d[s[3] + cls[p[3][i]]];
+    if ((s[0] >= fm) | (s[1] >= fm) | (s[2] >= fm) | (s[3] >= fm)) [[unlikely]] {
+      for (std::size_t k = 0; k < kStreams; ++k)
+        if (s[k] >= fm) record(k, i);
+    }
+  }
+  // The rest after the last part, continuing its state.
+  auto& last = more[kStreams - 2];
+  uint32_t st = s[kStreams - 1];
+  for (std::size_t i = kStreams * part; i < n; ++i) {
+    st = d[st + cls[t[i]]];
+    if (st >= fm) last.push_back({static_cast<uint32_t>(i), st});
+  }
+  for (auto& m : more) hits.insert(hits.end(), m.begin(), m.end());
+}
+
+MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) const {
+  MaskResult r{std::string(text), false};
+  const std::size_t n = text.size();
+  if (order_.empty() || n == 0) return r;
+  if (n >= UINT32_MAX) throw std::length_error("text too long");
+  char* w = r.text.data();
+  std::vector<uint64_t> bits((n + 63) / 64, 0);
+
+  // Occurrences of the "*"-free entries, grouped by pattern (so in list order), each group in
+  // order of position.
+  struct Occurrence {
+    uint32_t pattern;
+    uint32_t start;
+  };
+  thread_local std::vector<Hit> hits;
+  thread_local std::vector<Occurrence> found, grouped;
+  hits.clear();
+  found.clear();
+  if (!patternLength_.empty()) scan(reinterpret_cast<const unsigned char*>(text.data()), n, hits);
+  for (const Hit& h : hits) {
+    for (uint32_t q = matchPattern_[(h.state - firstMatch_) / classes_]; q != kNone;
+         q = nextPattern_[q])
+      found.push_back({q, h.end + 1 - patternLength_[q]});
+  }
+  const std::size_t patterns = patternLength_.size();
+  const Occurrence* occ = found.data();
+  if (found.size() < 32 || found.size() * 4 < patterns) {
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
+  } else {  // counting sort: linear however many occurrences there are
+    thread_local std::vector<uint32_t> counts;
+    counts.assign(patterns + 1, 0);
+    for (const Occurrence& o : found) ++counts[o.pattern + 1];
+    for (std::size_t q = 0; q < patterns; ++q) counts[q + 1] += counts[q];
+    grouped.resize(found.size());
+    for (const Occurrence& o : found) grouped[counts[o.pattern]++] = o;
+    occ = grouped.data();
+  }
+  const Occurrence* occEnd = occ + found.size();
+
+  std::string lw;  // the current folded text, made only once an entry holding "*" needs it
+  bool haveLw = false;
+  auto take = [&](const Step& step, std::size_t pos, std::size_t len) {
+    std::memset(w + pos, '*', len);
+    if (haveLw) std::memset(lw.data() + pos, '*', len);
+    setBits(bits.data(), pos, len);
+    r.masked = true;
+    if (steps) steps->push_back({step.entry, pos, len});
+  };
+  for (const Step& step : order_) {
+    if (step.pattern != kLiteral) {
+      while (occ != occEnd && occ->pattern < step.pattern) ++occ;
+      const std::size_t len = patternLength_[step.pattern];
+      std::size_t takenEnd = 0;
+      for (; occ != occEnd && occ->pattern == step.pattern; ++occ) {
+        if (occ->start < takenEnd || anySet(bits.data(), occ->start, len)) continue;
+        take(step, occ->start, len);
+        takenEnd = occ->start + len;
+      }
+      continue;
+    }
+    if (!haveLw) {
+      lw = lowerCase(r.text);  // masked positions are "*" already, and fold to "*"
+      haveLw = true;
+    }
+    // Search again after each masking: only the characters just masked changed, so no new
+    // occurrence can start more than the entry's length before them.
+    const std::string& e = step.literal;
+    std::size_t from = 0;
+    for (std::size_t pos; (pos = lw.find(e, from)) != std::string::npos;) {
+      take(step, pos, e.size());
+      from = pos >= e.size() - 1 ? pos - (e.size() - 1) : 0;
+    }
+  }
+  return r;
+}
+
+MaskResult maskWords(std::string_view text, const WordList& list) {
+  return Matcher(list).mask(text);
+}
+
+}  // namespace filter

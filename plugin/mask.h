@@ -1,0 +1,103 @@
+// Masking: every occurrence of every root of the word list is replaced by "*", one per
+// character.
+//
+// The rules, which are those of the plain procedure "for each entry in list order, find its
+// first occurrence in the folded text, mask it in both the text and the folded copy, search the
+// same entry again, and go on to the next entry when none is left":
+//  - Case is folded on both sides with the Windows-1251 table of cp1251::kFold (A-Z, А-Я, Ё and
+//    the 14 other capitals); every other byte, those above 127 included, compares as it is.
+//    Outside masked spans the text keeps its own letters and case.
+//  - No word boundaries: "бля" masks "рубля" to "ру***".
+//  - List order: an entry sees the text as the earlier entries left it. With "идиотизм" ahead
+//    of "идиот", "идиотизм" becomes "********"; the other way round, "*****изм".
+//  - Overlaps of one entry: the leftmost wins. "aa" on "aaaa" gives "****", on "aaa" "**a".
+//  - Empty entries never match. An entry that ends in a space matches (and masks) the space.
+//  - An entry holding "*" can match stars, those of the message and those masked by earlier
+//    entries: "*b" on "ab" after the entry "a" gives "**".
+//  - An entry made only of "*" is skipped: masking its occurrence would change nothing, so the
+//    plain procedure would find that same occurrence forever.
+//  - The masked text is exactly as long as the message; the message itself is never changed.
+//
+// The Matcher gives the same result as that procedure without its cost: it is built once per
+// word list, finds the occurrences of all "*"-free entries in one pass over the message, then
+// applies them in list order; entries holding "*" are searched literally at their place in the
+// order.
+#ifndef FILTER_PLUGIN_MASK_H
+#define FILTER_PLUGIN_MASK_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "wordlist.h"
+
+namespace filter {
+
+// The text folded to lower case with the Windows-1251 table; same length.
+std::string lowerCase(std::string_view s);
+
+struct MaskResult {
+  std::string text;     // the masked text, exactly as long as the message
+  bool masked = false;  // whether anything was masked
+};
+
+// One masking, as the plain procedure performs it: the entry (index into the word list), the
+// index of the first masked character, and the number of characters.
+struct MaskStep {
+  std::size_t entry;
+  std::size_t pos;
+  std::size_t length;
+};
+
+class Matcher {
+ public:
+  Matcher() = default;  // matches nothing
+  explicit Matcher(const WordList& list);
+
+  // Masks text; when steps is given, appends every masking to it in the order performed.
+  MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr) const;
+
+  // Bytes held by the matcher's tables.
+  std::size_t memoryBytes() const;
+
+  // Entries of the list that can mask something; the others are empty, only "*", or contain an
+  // earlier "*"-free entry (which always masks first, so they never find an occurrence).
+  std::size_t activeEntries() const { return order_.size(); }
+
+ private:
+  struct Step {
+    uint32_t entry;    // index into the word list
+    uint32_t pattern;  // pattern id of a "*"-free entry, or kLiteral
+    std::string literal;  // folded text of an entry holding "*"
+  };
+  struct Hit {
+    uint32_t end;    // index of the last character of the occurrence(s)
+    uint32_t state;  // match state reached there
+  };
+  static constexpr uint32_t kLiteral = UINT32_MAX;
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
+  void scanRange(const unsigned char* text, std::size_t from, std::size_t warm,
+                 std::size_t to, std::vector<Hit>& hits) const;
+
+  std::vector<Step> order_;           // entries that can mask, in list order
+  std::array<uint32_t, 256> class_{};  // message byte -> premultiplied-row offset (its class)
+  std::vector<uint32_t> delta_;       // next state, premultiplied by the number of classes
+  uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
+  uint32_t classes_ = 1;
+  std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
+  std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
+  std::vector<uint32_t> patternLength_;
+  std::size_t maxLength_ = 0;
+};
+
+// Masks text with every root of list (builds a Matcher for the one call).
+MaskResult maskWords(std::string_view text, const WordList& list);
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_MASK_H

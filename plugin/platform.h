@@ -1,0 +1,45 @@
+// The thin layer between the filter and the system it runs on. One implementation per
+// platform; everything above it is the same everywhere.
+#ifndef FILTER_PLUGIN_PLATFORM_H
+#define FILTER_PLUGIN_PLATFORM_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+
+namespace filter::platform {
+
+// Characters that end the folder part of a file name.
+#ifdef _WIN32
+inline constexpr std::string_view kFolderSeparators = "\\/:";
+#else
+inline constexpr std::string_view kFolderSeparators = "/";
+#endif
+
+// The built-in word data carried inside the module.
+std::string_view builtinWords();
+
+// The full file name of this module (not of the host executable); empty if it cannot be had.
+std::string moduleFileName();
+
+// Whether a file (not a folder) exists at path.
+bool isFile(const std::string& path);
+
+// Opens path for reading, reads it whole into content and closes it.
+std::optional<Failure> readWholeFile(const std::string& path, std::string& content);
+
+// Creates path with no content, replacing nothing (fails if anything stands there), and closes it.
+std::optional<Failure> createEmptyFile(const std::string& path);
+
+// Shows the about text (lines separated by CR) in a box captioned "About"; returns when the
+// user has closed it.
+void showAbout(std::string_view text);
+
+// Sounds the system's default beep.
+void beep();
+
+}  // namespace filter::platform
+
+#endif  // FILTER_PLUGIN_PLATFORM_H

@@ -1,0 +1,31 @@
+// The word file step of init.
+#include "wordfile.h"
+
+#include "platform.h"
+#include "texts.h"
+
+namespace filter {
+
+std::string wordFilePath(std::string_view moduleFileName, std::string_view separators) {
+  const std::size_t cut = moduleFileName.find_last_of(separators);
+  std::string path(cut == std::string_view::npos ? std::string_view() : moduleFileName.substr(0, cut + 1));
+  return path + "words.txt";
+}
+
+std::optional<Failure> wordFileStep(WordList& list) {
+  const std::string module = platform::moduleFileName();
+  // Without a folder the path would fall back on the current directory, which plays no part.
+  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos) return inOutFailure(3);
+  const std::string path = wordFilePath(module, platform::kFolderSeparators);
+  if (platform::isFile(path)) {
+    std::string content;
+    if (auto failure = platform::readWholeFile(path, content)) return failure;
+    appendLines(list, content);
+    return std::nullopt;
+  }
+  if (auto failure = platform::createEmptyFile(path)) return failure;
+  platform::showAbout(texts::kAbout.view());
+  return std::nullopt;
+}
+
+}  // namespace filter

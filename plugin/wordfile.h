@@ -1,0 +1,25 @@
+// The word file: words.txt in the module's own folder, read ahead of the built-in roots, and
+// created empty (with the about box shown) on the first start.
+#ifndef FILTER_PLUGIN_WORDFILE_H
+#define FILTER_PLUGIN_WORDFILE_H
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "wordlist.h"
+
+namespace filter {
+
+// The folder part of moduleFileName (everything up to and including its last separator)
+// followed by "words.txt".
+std::string wordFilePath(std::string_view moduleFileName, std::string_view separators);
+
+// The word-file step of the build: appends the entries of the word file beside this module to
+// list, or, when no file is there, creates it empty and shows the about box.
+std::optional<Failure> wordFileStep(WordList& list);
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_WORDFILE_H

@@ -1,0 +1,294 @@
+// Tests of the core: cutting text into entries, the built-in data, case folding, masking.
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <clocale>
+#include <cwctype>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cp1251.h"
+#include "literal_mask.h"
+#include "mask.h"
+#include "test_support.h"
+#include "wordlist.h"
+
+namespace filter::testing {
+namespace {
+
+// --- splitLines -------------------------------------------------------------------------------
+
+struct SplitCase {
+  const char* name;
+  std::string block;
+  WordList entries;
+};
+
+class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLinesTest, CutsAsStated) {
+  EXPECT_EQ(splitLines(GetParam().block), GetParam().entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SplitLinesTest,
+    ::testing::Values(SplitCase{"Empty", "", {}}, SplitCase{"ZeroFirst", std::string("\0a", 2), {}},
+                      SplitCase{"OneLine", "a", {"a"}}, SplitCase{"CrLf", "a\r\nb", {"a", "b"}},
+                      SplitCase{"Lf", "a\nb", {"a", "b"}}, SplitCase{"Cr", "a\rb", {"a", "b"}},
+                      SplitCase{"FinalBreak", "a\r\n", {"a"}},
+                      SplitCase{"FinalLf", "a\nb\n", {"a", "b"}},
+                      SplitCase{"EmptyLine", "a\r\n\r\nb", {"a", "", "b"}},
+                      SplitCase{"LfCr", "\n\ra", {"", "", "a"}},
+                      SplitCase{"CrCr", "a\r\r", {"a", ""}},
+                      SplitCase{"OnlyBreak", "\r\n", {""}},
+                      SplitCase{"ZeroInside", std::string("a\0b", 3), {"a"}},
+                      SplitCase{"ZeroAfterBreak", std::string("a\r\n\0b\r\nc", 8), {"a"}},
+                      SplitCase{"KeepsSpaces", " x \r\n\t", {" x ", "\t"}},
+                      SplitCase{"HighBytes", "\xE4\xF3\xF0\r\n\xFF", {"\xE4\xF3\xF0", "\xFF"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(SplitLines, AppendsAfterExistingEntries) {
+  WordList list{"x"};
+  appendLines(list, "a\nb");
+  EXPECT_EQ(list, (WordList{"x", "a", "b"}));
+}
+
+// --- built-in data ----------------------------------------------------------------------------
+
+TEST(BuiltinData, Is138BytesCuttingIntoThe24Roots) {
+  const std::string data = builtinData();
+  EXPECT_EQ(data.size(), 138u);
+  EXPECT_EQ(data.find('\0'), std::string::npos);
+  EXPECT_NE(data.substr(data.size() - 5), "\r\n") << "no break after the last root";
+  const WordList roots = splitLines(data);
+  ASSERT_EQ(roots.size(), 24u);
+  EXPECT_EQ(roots, cpList(builtinRootsUtf8()));
+  EXPECT_EQ(roots.front(), cp("дур"));
+  EXPECT_EQ(roots.back(), "bitch");
+}
+
+TEST(BuildWordList, FileEntriesFirstThenBuiltins) {
+  WordList list{"stale"};
+  const auto failure = buildWordList(list, "a\r\nb", [](WordList& l) {
+    appendLines(l, "x\ny");
+    return std::optional<Failure>();
+  });
+  EXPECT_FALSE(failure);
+  EXPECT_EQ(list, (WordList{"x", "y", "a", "b"}));
+}
+
+TEST(BuildWordList, FailureLeavesTheListEmpty) {
+  WordList list{"stale"};
+  const auto failure = buildWordList(list, "a\r\nb", [](WordList& l) {
+    l.push_back("half read");
+    return std::optional<Failure>(inOutFailure(5));
+  });
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->message, "File access denied");
+  EXPECT_TRUE(list.empty());
+}
+
+TEST(Failure, MessagesByCode) {
+  EXPECT_EQ(ioMessage(2), "File not found");
+  EXPECT_EQ(ioMessage(3), "Invalid filename");
+  EXPECT_EQ(ioMessage(4), "Too many open files");
+  EXPECT_EQ(ioMessage(5), "File access denied");
+  EXPECT_EQ(ioMessage(100), "Read beyond end of file");
+  EXPECT_EQ(ioMessage(101), "Disk full");
+  EXPECT_EQ(ioMessage(106), "Invalid numeric input");
+  EXPECT_EQ(ioMessage(32), "I/O error 32");
+  EXPECT_EQ(fileOpenFailure(13, "/x/words.txt").message, "Cannot open file /x/words.txt");
+}
+
+// --- lowerCase --------------------------------------------------------------------------------
+
+// Every byte against the Unicode lower-case mapping, taken independently of the table: the
+// byte decoded by iconv, lowered by the C library in a UTF-8 locale, encoded back.
+TEST(LowerCase, AgreesWithUnicodeOnAll256Bytes) {
+  ASSERT_TRUE(std::setlocale(LC_CTYPE, "C.UTF-8"));
+  iconv_t dec = iconv_open("WCHAR_T", "CP1251");
+  iconv_t enc = iconv_open("CP1251", "WCHAR_T");
+  ASSERT_NE(dec, (iconv_t)-1);
+  int folded = 0;
+  for (int b = 0; b < 256; ++b) {
+    unsigned char expected = static_cast<unsigned char>(b);
+    char in = static_cast<char>(b);
+    wchar_t wc = 0;
+    char* src = &in;
+    std::size_t left = 1, room = sizeof wc;
+    char* dst = reinterpret_cast<char*>(&wc);
+    if (iconv(dec, &src, &left, &dst, &room) != static_cast<std::size_t>(-1)) {
+      wchar_t lower = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(wc)));
+      char out = 0;
+      char* s2 = reinterpret_cast<char*>(&lower);
+      std::size_t l2 = sizeof lower, r2 = 1;
+      char* d2 = &out;
+      if (lower != wc && iconv(enc, &s2, &l2, &d2, &r2) != static_cast<std::size_t>(-1))
+        expected = static_cast<unsigned char>(out);
+    }
+    folded += expected != b;
+    EXPECT_EQ(static_cast<unsigned char>(lowerCase(std::string(1, static_cast<char>(b)))[0]),
+              expected)
+        << "byte " << b;
+  }
+  EXPECT_EQ(folded, 26 + 32 + 15);
+  iconv_close(dec);
+  iconv_close(enc);
+  std::setlocale(LC_CTYPE, "C");
+}
+
+TEST(LowerCase, KeepsLength) {
+  const std::string s("\0A\xC0\xA8z", 5);
+  EXPECT_EQ(lowerCase(s), std::string("\0a\xE0\xB8z", 5));
+}
+
+// --- masking ----------------------------------------------------------------------------------
+
+const WordList& builtins() {
+  static const WordList list = splitLines(builtinData());
+  return list;
+}
+
+struct MaskCase {
+  const char* name;
+  std::vector<std::string> fileEntries;  // ahead of the built-in roots, UTF-8
+  bool withBuiltins;
+  std::string text;      // UTF-8
+  std::string expected;  // UTF-8
+  bool masked;
+};
+
+class MaskWordsTest : public ::testing::TestWithParam<MaskCase> {};
+
+TEST_P(MaskWordsTest, MasksAsStated) {
+  const MaskCase& c = GetParam();
+  WordList list = cpList(c.fileEntries);
+  if (c.withBuiltins) list.insert(list.end(), builtins().begin(), builtins().end());
+  const MaskResult r = maskWords(cp(c.text), list);
+  EXPECT_EQ(cp1251::toUtf8(r.text), c.expected);
+  EXPECT_EQ(r.masked, c.masked);
+  const MaskResult literal = literalMask(cp(c.text), list);
+  EXPECT_EQ(r.text, literal.text);
+  EXPECT_EQ(r.masked, literal.masked);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Basics, MaskWordsTest,
+    ::testing::Values(
+        MaskCase{"EmptyList", {}, false, "Ты ИДИОТ", "Ты ИДИОТ", false},
+        MaskCase{"EmptyText", {}, true, "", "", false},
+        MaskCase{"NoRoot", {}, true, "Привет, как дела?", "Привет, как дела?", false},
+        MaskCase{"Example", {}, true, "Ну ты ИДИОТ, Вася", "Ну ты *****, Вася", true},
+        MaskCase{"EveryOccurrence", {}, true, "хер, хер и хер", "***, *** и ***", true},
+        MaskCase{"InsideWord", {}, true, "рубля", "ру***", true},
+        MaskCase{"LatinInside", {}, true, "scrap", "s****", true},
+        MaskCase{"LatinUpper", {}, true, "CRAP", "****", true},
+        MaskCase{"LastBuiltin", {}, true, "Bitch!", "*****!", true},
+        MaskCase{"MixedCase", {}, true, "ХеР и хЕр", "*** и ***", true},
+        MaskCase{"YoFolds", {"Ёж"}, false, "ЁЖИК ёжик", "**ИК **ик", true},
+        MaskCase{"SpecialCapitals", {"ђѓљњќћџўјґєїіѕ"}, false, "ЂЃЉЊЌЋЏЎЈҐЄЇІЅ!",
+                 "**************!", true},
+        MaskCase{"NoFoldOutsideTable", {"µ"}, false, "µ", "*", true}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    ListOrder, MaskWordsTest,
+    ::testing::Values(
+        MaskCase{"BuiltinAlone", {}, true, "идиотизм", "*****изм", true},
+        MaskCase{"LongerFileEntryFirst", {"идиотизм"}, true, "идиотизм", "********", true},
+        MaskCase{"FileRepeatsBuiltin", {"хер"}, true, "Хер", "***", true},
+        MaskCase{"EarlierMaskBlocksLater", {"ab", "bc"}, false, "abc", "**c", true},
+        MaskCase{"LaterFindsRest", {"ab", "c"}, false, "abcabc", "******", true}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlaps, MaskWordsTest,
+    ::testing::Values(MaskCase{"FourAs", {"aa"}, false, "aaaa", "****", true},
+                      MaskCase{"ThreeAs", {"aa"}, false, "aaa", "**a", true},
+                      MaskCase{"Periodic", {"aba"}, false, "ababa", "***ba", true},
+                      MaskCase{"PeriodicTwice", {"aba"}, false, "abababa", "***b***", true}),
+    [](const auto& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(
+    SpecialEntries, MaskWordsTest,
+    ::testing::Values(
+        MaskCase{"EmptyEntry", {""}, false, "abc", "abc", false},
+        MaskCase{"TrailingSpace", {"хер "}, false, "хер хер", "****хер", true},
+        MaskCase{"OnlyStars", {"**"}, false, "a**b", "a**b", false},
+        MaskCase{"StarMatchesTextStar", {"*b"}, false, "a*b", "a**", true},
+        MaskCase{"StarMatchesEarlierMask", {"a", "*b"}, false, "ab", "**", true},
+        MaskCase{"StarCascadesLeft", {"b", "a*"}, false, "aaab", "****", true},
+        MaskCase{"StarNoMatch", {"x*"}, false, "xy", "xy", false},
+        MaskCase{"StarsInText", {}, true, "**** you", "**** you", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(Matcher, DropsEntriesThatCanNeverMask) {
+  const Matcher m(WordList{"ab", "", "**", "xaby", "AB", "cd", "c*d", "*ab"});
+  EXPECT_EQ(m.activeEntries(), 3u);  // "ab", "cd", "c*d"
+}
+
+TEST(Matcher, RecordsEveryStepInOrder) {
+  const WordList list{"bb", "a", "*b"};
+  std::vector<MaskStep> steps;
+  const MaskResult r = Matcher(list).mask("abba ab", &steps);
+  EXPECT_EQ(r.text, "**** **");
+  ASSERT_EQ(steps.size(), 5u);
+  const std::vector<std::vector<std::size_t>> expected = {
+      {0, 1, 2}, {1, 0, 1}, {1, 3, 1}, {1, 5, 1}, {2, 5, 2}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    EXPECT_EQ(steps[i].entry, expected[i][0]) << i;
+    EXPECT_EQ(steps[i].pos, expected[i][1]) << i;
+    EXPECT_EQ(steps[i].length, expected[i][2]) << i;
+  }
+}
+
+// --- against the literal procedure ------------------------------------------------------------
+
+// Random lists and texts over small alphabets, so that occurrences overlap and nest; mixed
+// case in both scripts, the special capitals, "*" in entries and texts, duplicates and empty
+// entries; lengths across the matcher's internal split of long texts.
+TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
+  std::mt19937 rng(20261222);
+  const std::vector<std::string> alphabets = {
+      "ab", "abc", "aA*", cp("аАбБ"), cp("ёЁеЕ*"), cp("ђЂіІ") + "x", cp("хуеХУЕ ") + "*"};
+  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto word = [&](const std::string& alpha, std::size_t maxLen) {
+    std::string s(pick(maxLen + 1), ' ');
+    for (char& ch : s) ch = alpha[pick(alpha.size())];
+    return s;
+  };
+  const std::vector<std::size_t> lengths = {0, 1, 2, 7, 63, 255, 256, 257, 1000, 4099};
+  for (int round = 0; round < 4000; ++round) {
+    const std::string& alpha = alphabets[pick(alphabets.size())];
+    WordList list;
+    const std::size_t entries = pick(8);
+    for (std::size_t i = 0; i < entries; ++i) {
+      if (!list.empty() && pick(6) == 0)
+        list.push_back(list[pick(list.size())]);  // duplicate
+      else
+        list.push_back(word(alpha, 1 + pick(6)));
+    }
+    const std::size_t len = round % 10 == 0 ? lengths[pick(lengths.size())] : pick(40);
+    std::string text(len, ' ');
+    for (char& ch : text) ch = alpha[pick(alpha.size())];
+    const MaskResult fast = maskWords(text, list);
+    const MaskResult slow = literalMask(text, list);
+    ASSERT_EQ(fast.text, slow.text) << "round " << round << " text " << text;
+    ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+  }
+}
+
+TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
+  const std::string text(15001, 'a');
+  WordList ascending, descending;
+  for (std::size_t n = 1; n <= 200; ++n) ascending.push_back(std::string(n, 'a'));
+  descending.assign(ascending.rbegin(), ascending.rend());
+  EXPECT_EQ(maskWords(text, {"a"}).text, std::string(15001, '*'));
+  EXPECT_EQ(maskWords(text, ascending).text, std::string(15001, '*'));
+  const MaskResult r = maskWords(text, descending);
+  EXPECT_EQ(r.text, literalMask(text, descending).text);
+}
+
+}  // namespace
+}  // namespace filter::testing

@@ -1,0 +1,40 @@
+// The masking procedure exactly as it is stated, step by step: for each entry in list order,
+// find its first occurrence in the folded text, mask it in both copies, and search the same
+// entry again until it no longer occurs. Slow and plain on purpose; the tests compare the
+// module's matcher with it. Entries made only of "*" are skipped, as in the matcher (the
+// procedure would never end on them).
+#ifndef FILTER_TESTS_LITERAL_MASK_H
+#define FILTER_TESTS_LITERAL_MASK_H
+
+#include <string>
+#include <string_view>
+
+#include "mask.h"
+#include "wordlist.h"
+
+namespace filter::testing {
+
+inline MaskResult literalMask(std::string_view text, const WordList& list) {
+  MaskResult r{std::string(text), false};
+  std::string lw = lowerCase(r.text);
+  std::size_t i = 0;
+  while (i < list.size()) {
+    const std::string el = lowerCase(list[i]);
+    if (el.find_first_not_of('*') == std::string::npos) {  // empty or only "*"
+      ++i;
+      continue;
+    }
+    const std::size_t p = lw.find(el);
+    if (p == std::string::npos) {
+      ++i;
+      continue;
+    }
+    r.masked = true;
+    for (std::size_t k = p; k < p + list[i].size(); ++k) lw[k] = r.text[k] = '*';
+  }
+  return r;
+}
+
+}  // namespace filter::testing
+
+#endif  // FILTER_TESTS_LITERAL_MASK_H
