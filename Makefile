@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 .PHONY: run test build deps clean
 
 # Build (Release) and start the stand-in host on the terminal.
-run: build
+run: deps build
 	./build/quorv
 
 # Build and run every test.

@@ -29,7 +29,8 @@ class HostStringRef {
  public:
   explicit HostStringRef(const char* text)
       : count_(text ? const_cast<int32_t*>(&headerOf(text)->refCount) : nullptr) {
-    if (count_ && __atomic_load_n(count_, __ATOMIC_RELAXED) == QV_CONSTANT_REFCOUNT) count_ = nullptr;
+    if (count_ && __atomic_load_n(count_, __ATOMIC_RELAXED) == QV_CONSTANT_REFCOUNT)
+      count_ = nullptr;
     if (count_) __atomic_add_fetch(count_, 1, __ATOMIC_ACQ_REL);
   }
   ~HostStringRef() {

@@ -34,8 +34,8 @@ QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
   matcher = filter::Matcher();
-  if (auto failure = filter::buildWordList(wordList, filter::platform::builtinWords(),
-                                           filter::wordFileStep))
+  if (auto failure =
+          filter::buildWordList(wordList, filter::platform::builtinWords(), filter::wordFileStep))
     raise(*failure);
   matcher = filter::Matcher(wordList);
 }

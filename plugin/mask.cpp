@@ -181,7 +181,8 @@ Matcher::Matcher(const WordList& list) {
   for (std::size_t s = 0; s < states; ++s)
     if (outState[s] != kNone) newId[s] = next++;
   firstMatch_ = static_cast<uint32_t>(plainStates * C);
-  if (static_cast<uint64_t>(states) * C >= UINT32_MAX) throw std::length_error("word list too large");
+  if (static_cast<uint64_t>(states) * C >= UINT32_MAX)
+    throw std::length_error("word list too large");
   delta_.assign(states * C, 0);
   matchPattern_.assign(states - plainStates, kNone);
   for (std::size_t s = 0; s < states; ++s) {
@@ -194,16 +195,17 @@ Matcher::Matcher(const WordList& list) {
 }
 
 std::size_t Matcher::memoryBytes() const {
-  std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
-                      (matchPattern_.capacity() + nextPattern_.capacity() +
-                       patternLength_.capacity()) * sizeof(uint32_t) +
-                      order_.capacity() * sizeof(Step);
+  std::size_t bytes =
+      sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
+      (matchPattern_.capacity() + nextPattern_.capacity() + patternLength_.capacity()) *
+          sizeof(uint32_t) +
+      order_.capacity() * sizeof(Step);
   for (const Step& s : order_) bytes += s.literal.capacity();
   return bytes;
 }
 
-void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t from,
-                        std::size_t to, std::vector<Hit>& hits) const {
+void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t from, std::size_t to,
+                        std::vector<Hit>& hits) const {
   const uint32_t* d = delta_.data();
   const uint32_t* cls = class_.data();
   uint32_t s = 0;
@@ -290,8 +292,9 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   const std::size_t patterns = patternLength_.size();
   const Occurrence* occ = found.data();
   if (found.size() < 32 || found.size() * 4 < patterns) {
-    std::stable_sort(found.begin(), found.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
+    std::stable_sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
+      return a.pattern < b.pattern;
+    });
   } else {  // counting sort: linear however many occurrences there are
     thread_local std::vector<uint32_t> counts;
     counts.assign(patterns + 1, 0);

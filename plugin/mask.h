@@ -69,8 +69,8 @@ class Matcher {
 
  private:
   struct Step {
-    uint32_t entry;    // index into the word list
-    uint32_t pattern;  // pattern id of a "*"-free entry, or kLiteral
+    uint32_t entry;       // index into the word list
+    uint32_t pattern;     // pattern id of a "*"-free entry, or kLiteral
     std::string literal;  // folded text of an entry holding "*"
   };
   struct Hit {
@@ -81,13 +81,13 @@ class Matcher {
   static constexpr uint32_t kNone = UINT32_MAX;
 
   void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
-  void scanRange(const unsigned char* text, std::size_t from, std::size_t warm,
-                 std::size_t to, std::vector<Hit>& hits) const;
+  void scanRange(const unsigned char* text, std::size_t from, std::size_t warm, std::size_t to,
+                 std::vector<Hit>& hits) const;
 
-  std::vector<Step> order_;           // entries that can mask, in list order
+  std::vector<Step> order_;            // entries that can mask, in list order
   std::array<uint32_t, 256> class_{};  // message byte -> premultiplied-row offset (its class)
-  std::vector<uint32_t> delta_;       // next state, premultiplied by the number of classes
-  uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
+  std::vector<uint32_t> delta_;        // next state, premultiplied by the number of classes
+  uint32_t firstMatch_ = UINT32_MAX;   // premultiplied states from here on end an occurrence
   uint32_t classes_ = 1;
   std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there

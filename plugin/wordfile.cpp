@@ -8,7 +8,8 @@ namespace filter {
 
 std::string wordFilePath(std::string_view moduleFileName, std::string_view separators) {
   const std::size_t cut = moduleFileName.find_last_of(separators);
-  std::string path(cut == std::string_view::npos ? std::string_view() : moduleFileName.substr(0, cut + 1));
+  std::string path(cut == std::string_view::npos ? std::string_view()
+                                                 : moduleFileName.substr(0, cut + 1));
   return path + "words.txt";
 }
 

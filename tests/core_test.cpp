@@ -40,8 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"FinalLf", "a\nb\n", {"a", "b"}},
                       SplitCase{"EmptyLine", "a\r\n\r\nb", {"a", "", "b"}},
                       SplitCase{"LfCr", "\n\ra", {"", "", "a"}},
-                      SplitCase{"CrCr", "a\r\r", {"a", ""}},
-                      SplitCase{"OnlyBreak", "\r\n", {""}},
+                      SplitCase{"CrCr", "a\r\r", {"a", ""}}, SplitCase{"OnlyBreak", "\r\n", {""}},
                       SplitCase{"ZeroInside", std::string("a\0b", 3), {"a"}},
                       SplitCase{"ZeroAfterBreak", std::string("a\r\n\0b\r\nc", 8), {"a"}},
                       SplitCase{"KeepsSpaces", " x \r\n\t", {" x ", "\t"}},
@@ -175,31 +174,35 @@ TEST_P(MaskWordsTest, MasksAsStated) {
 
 INSTANTIATE_TEST_SUITE_P(
     Basics, MaskWordsTest,
-    ::testing::Values(
-        MaskCase{"EmptyList", {}, false, "Ты ИДИОТ", "Ты ИДИОТ", false},
-        MaskCase{"EmptyText", {}, true, "", "", false},
-        MaskCase{"NoRoot", {}, true, "Привет, как дела?", "Привет, как дела?", false},
-        MaskCase{"Example", {}, true, "Ну ты ИДИОТ, Вася", "Ну ты *****, Вася", true},
-        MaskCase{"EveryOccurrence", {}, true, "хер, хер и хер", "***, *** и ***", true},
-        MaskCase{"InsideWord", {}, true, "рубля", "ру***", true},
-        MaskCase{"LatinInside", {}, true, "scrap", "s****", true},
-        MaskCase{"LatinUpper", {}, true, "CRAP", "****", true},
-        MaskCase{"LastBuiltin", {}, true, "Bitch!", "*****!", true},
-        MaskCase{"MixedCase", {}, true, "ХеР и хЕр", "*** и ***", true},
-        MaskCase{"YoFolds", {"Ёж"}, false, "ЁЖИК ёжик", "**ИК **ик", true},
-        MaskCase{"SpecialCapitals", {"ђѓљњќћџўјґєїіѕ"}, false, "ЂЃЉЊЌЋЏЎЈҐЄЇІЅ!",
-                 "**************!", true},
-        MaskCase{"NoFoldOutsideTable", {"µ"}, false, "µ", "*", true}),
+    ::testing::Values(MaskCase{"EmptyList", {}, false, "Ты ИДИОТ", "Ты ИДИОТ", false},
+                      MaskCase{"EmptyText", {}, true, "", "", false},
+                      MaskCase{"NoRoot", {}, true, "Привет, как дела?", "Привет, как дела?", false},
+                      MaskCase{"Example", {}, true, "Ну ты ИДИОТ, Вася", "Ну ты *****, Вася", true},
+                      MaskCase{
+                          "EveryOccurrence", {}, true, "хер, хер и хер", "***, *** и ***", true},
+                      MaskCase{"InsideWord", {}, true, "рубля", "ру***", true},
+                      MaskCase{"LatinInside", {}, true, "scrap", "s****", true},
+                      MaskCase{"LatinUpper", {}, true, "CRAP", "****", true},
+                      MaskCase{"LastBuiltin", {}, true, "Bitch!", "*****!", true},
+                      MaskCase{"MixedCase", {}, true, "ХеР и хЕр", "*** и ***", true},
+                      MaskCase{"YoFolds", {"Ёж"}, false, "ЁЖИК ёжик", "**ИК **ик", true},
+                      MaskCase{"SpecialCapitals",
+                               {"ђѓљњќћџўјґєїіѕ"},
+                               false,
+                               "ЂЃЉЊЌЋЏЎЈҐЄЇІЅ!",
+                               "**************!",
+                               true},
+                      MaskCase{"NoFoldOutsideTable", {"µ"}, false, "µ", "*", true}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     ListOrder, MaskWordsTest,
-    ::testing::Values(
-        MaskCase{"BuiltinAlone", {}, true, "идиотизм", "*****изм", true},
-        MaskCase{"LongerFileEntryFirst", {"идиотизм"}, true, "идиотизм", "********", true},
-        MaskCase{"FileRepeatsBuiltin", {"хер"}, true, "Хер", "***", true},
-        MaskCase{"EarlierMaskBlocksLater", {"ab", "bc"}, false, "abc", "**c", true},
-        MaskCase{"LaterFindsRest", {"ab", "c"}, false, "abcabc", "******", true}),
+    ::testing::Values(MaskCase{"BuiltinAlone", {}, true, "идиотизм", "*****изм", true},
+                      MaskCase{
+                          "LongerFileEntryFirst", {"идиотизм"}, true, "идиотизм", "********", true},
+                      MaskCase{"FileRepeatsBuiltin", {"хер"}, true, "Хер", "***", true},
+                      MaskCase{"EarlierMaskBlocksLater", {"ab", "bc"}, false, "abc", "**c", true},
+                      MaskCase{"LaterFindsRest", {"ab", "c"}, false, "abcabc", "******", true}),
     [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,15 +215,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialEntries, MaskWordsTest,
-    ::testing::Values(
-        MaskCase{"EmptyEntry", {""}, false, "abc", "abc", false},
-        MaskCase{"TrailingSpace", {"хер "}, false, "хер хер", "****хер", true},
-        MaskCase{"OnlyStars", {"**"}, false, "a**b", "a**b", false},
-        MaskCase{"StarMatchesTextStar", {"*b"}, false, "a*b", "a**", true},
-        MaskCase{"StarMatchesEarlierMask", {"a", "*b"}, false, "ab", "**", true},
-        MaskCase{"StarCascadesLeft", {"b", "a*"}, false, "aaab", "****", true},
-        MaskCase{"StarNoMatch", {"x*"}, false, "xy", "xy", false},
-        MaskCase{"StarsInText", {}, true, "**** you", "**** you", false}),
+    ::testing::Values(MaskCase{"EmptyEntry", {""}, false, "abc", "abc", false},
+                      MaskCase{"TrailingSpace", {"хер "}, false, "хер хер", "****хер", true},
+                      MaskCase{"OnlyStars", {"**"}, false, "a**b", "a**b", false},
+                      MaskCase{"StarMatchesTextStar", {"*b"}, false, "a*b", "a**", true},
+                      MaskCase{"StarMatchesEarlierMask", {"a", "*b"}, false, "ab", "**", true},
+                      MaskCase{"StarCascadesLeft", {"b", "a*"}, false, "aaab", "****", true},
+                      MaskCase{"StarNoMatch", {"x*"}, false, "xy", "xy", false},
+                      MaskCase{"StarsInText", {}, true, "**** you", "**** you", false}),
     [](const auto& info) { return info.param.name; });
 
 TEST(Matcher, DropsEntriesThatCanNeverMask) {
@@ -252,7 +254,9 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
   std::mt19937 rng(20261222);
   const std::vector<std::string> alphabets = {
       "ab", "abc", "aA*", cp("аАбБ"), cp("ёЁеЕ*"), cp("ђЂіІ") + "x", cp("хуеХУЕ ") + "*"};
-  auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
   auto word = [&](const std::string& alpha, std::size_t maxLen) {
     std::string s(pick(maxLen + 1), ' ');
     for (char& ch : s) ch = alpha[pick(alpha.size())];

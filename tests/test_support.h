@@ -34,9 +34,9 @@ inline std::string builtinData() { return readFile(FILTER_WORDS_BIN); }
 // The 24 built-in roots, in order.
 inline const std::vector<std::string>& builtinRootsUtf8() {
   static const std::vector<std::string> roots = {
-      "дур",   "говн", "жоп",  "пизд",  "хуй",   "хуе", "хуя",  "манд",
-      "пидар", "ублюд", "мраз", "козе",  "дерьм", "бля", "хер",  "еба",
-      "еби",   "чмо",  "идиот", "письк", "сука",  "fuck", "crap", "bitch"};
+      "дур",   "говн",  "жоп",   "пизд",  "хуй",   "хуе",  "хуя",  "манд",
+      "пидар", "ублюд", "мраз",  "козе",  "дерьм", "бля",  "хер",  "еба",
+      "еби",   "чмо",   "идиот", "письк", "сука",  "fuck", "crap", "bitch"};
   return roots;
 }
 

@@ -1,0 +1,263 @@
+// The word file through the real module: words.txt beside each copy of the module, the first
+// start, line ends, and every fault of the file operations.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <memory>
+
+#include "module_fixture.h"
+#include "test_support.h"
+
+namespace filter::testing {
+namespace {
+
+void writeFile(const fs::path& p, std::string_view content) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// Everything in a folder (names, sizes, contents), to prove init touched nothing else.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string what = e.is_symlink()        ? "link"
+                             : e.is_directory()    ? "dir"
+                             : e.is_regular_file() ? readFile(e.path())
+                                                   : "special";
+    files[e.path().string()] = what;
+  }
+  return files;
+}
+
+class WordFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { sayTextCalls().clear(); }
+  fs::path wordFile() const { return dir.path() / "words.txt"; }
+  std::unique_ptr<Module> load() { return std::make_unique<Module>(dir.path()); }
+  // init() with standard error captured; returns what init wrote there.
+  std::string init(Module& m) {
+    return captureStderr([&] { m.init(); });
+  }
+  std::string process(Module& m, const std::string& utf8) {
+    std::string out;
+    captureStderr([&] { out = m.process(cp(utf8)); });
+    return cp1251::toUtf8(out);
+  }
+  TempDir dir;
+};
+
+TEST_F(WordFileTest, FirstStartCreatesEmptyFileAndShowsAboutOnce) {
+  auto m = load();
+  const std::string err = init(*m);
+  ASSERT_TRUE(fs::is_regular_file(wordFile()));
+  EXPECT_EQ(fs::file_size(wordFile()), 0u);
+  std::string shown = cp1251::toUtf8(m->about());
+  std::replace(shown.begin(), shown.end(), '\r', '\n');
+  EXPECT_EQ(err, "About\n" + shown + "\n");
+  EXPECT_NE(shown.find("Модуль фильтрующий слова. Список слов в файле \"words.txt\"\n"),
+            std::string::npos);
+  for (const std::string& root : builtinRootsUtf8())
+    EXPECT_EQ(process(*m, root), std::string(cp(root).size(), '*')) << root;
+
+  EXPECT_EQ(init(*m), "") << "second start: the file is there, no box";
+  EXPECT_EQ(process(*m, "идиот"), "*****");
+}
+
+TEST_F(WordFileTest, FileEntriesComeFirst) {
+  writeFile(wordFile(), cp("козел\r\nдебил\r\nидиотизм"));
+  auto m = load();
+  EXPECT_EQ(init(*m), "");
+  EXPECT_EQ(process(*m, "Козел, ДЕБИЛ, идиотизм, дурак"), "*****, *****, ********, ***ак");
+}
+
+TEST_F(WordFileTest, RepeatedBuiltinMasksTheSame) {
+  writeFile(wordFile(), cp("хер"));
+  auto m = load();
+  init(*m);
+  EXPECT_EQ(process(*m, "хер хер"), "*** ***");
+}
+
+struct LineEndCase {
+  const char* name;
+  std::string content;
+  std::string text;      // UTF-8
+  std::string expected;  // UTF-8
+};
+class WordFileLinesTest : public WordFileTest, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(WordFileLinesTest, CutLikeTheBuiltinData) {
+  writeFile(wordFile(), GetParam().content);
+  auto m = load();
+  init(*m);
+  EXPECT_EQ(process(*m, GetParam().text), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LineEnds, WordFileLinesTest,
+    ::testing::Values(LineEndCase{"CrLf", "qq\r\nzz", "qq zz", "** **"},
+                      LineEndCase{"Lf", "qq\nzz\n", "qq zz", "** **"},
+                      LineEndCase{"Cr", "qq\rzz\r", "qq zz", "** **"},
+                      LineEndCase{"LfCr", "qq\n\rzz", "qq zz", "** **"},
+                      LineEndCase{"ZeroAfterFirstLine", std::string("qq\r\n\0zz", 7), "qq zz",
+                                  "** zz"},
+                      LineEndCase{"SpacesKept", "qq \r\n", "qq qqx", "***qqx"},
+                      LineEndCase{"BinaryGarbage", std::string("\x01\xFF\x00qq", 5), "qq", "qq"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(WordFileTest, RootAddedAfterInitWaitsForTheNextInit) {
+  auto m = load();
+  init(*m);
+  writeFile(wordFile(), "qq");
+  EXPECT_EQ(process(*m, "qq"), "qq");
+  init(*m);
+  EXPECT_EQ(process(*m, "qq"), "**");
+}
+
+TEST_F(WordFileTest, LongModulePath) {
+  fs::path deep = dir.path();
+  while (deep.string().size() < 320) deep /= std::string(40, 'd');
+  writeFile((fs::create_directories(deep), deep / "words.txt"), "qq");
+  Module m(deep);
+  init(m);
+  EXPECT_EQ(process(m, "qq"), "**");
+  EXPECT_GT(m.path().string().size(), 300u);
+}
+
+TEST_F(WordFileTest, TwoCopiesInOneProcessReadTheirOwnFiles) {
+  fs::create_directories(dir.path() / "one");
+  fs::create_directories(dir.path() / "two");
+  writeFile(dir.path() / "one" / "words.txt", "qq");
+  writeFile(dir.path() / "two" / "words.txt", "zz");
+  Module one(dir.path() / "one"), two(dir.path() / "two");
+  init(one);
+  init(two);
+  EXPECT_EQ(process(one, "qq zz"), "** zz");
+  EXPECT_EQ(process(two, "qq zz"), "qq **");
+}
+
+TEST_F(WordFileTest, CurrentDirectoryPlaysNoPart) {
+  TempDir cwd;
+  writeFile(cwd.path() / "words.txt", "qq");
+  const fs::path before = fs::current_path();
+  // Loaded by a relative path, and the current directory changed before init.
+  fs::create_directories(dir.path() / "plugins");
+  fs::copy_file(FILTER_MODULE_PATH, dir.path() / "plugins" / "filter.qvx");
+  fs::current_path(dir.path());
+  Module m(Module::AsIs{}, "./plugins/filter.qvx");
+  fs::current_path(cwd.path());
+  init(m);
+  fs::current_path(before);
+  EXPECT_EQ(process(m, "qq"), "qq");
+  EXPECT_TRUE(fs::exists(dir.path() / "plugins" / "words.txt"));
+  EXPECT_EQ(readFile(cwd.path() / "words.txt"), "qq");
+}
+
+TEST_F(WordFileTest, ExistingFileIsNeverWritten) {
+  writeFile(wordFile(), "qq\r\nzz");
+  auto m = load();
+  const auto mtime = fs::last_write_time(wordFile());
+  const auto before = snapshot(dir.path());
+  init(*m);
+  init(*m);
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_EQ(fs::last_write_time(wordFile()), mtime);
+}
+
+// --- failures ---------------------------------------------------------------------------------
+
+struct FaultCase {
+  const char* name;
+  std::function<void(const fs::path& dir)> arrange;  // makes the fault
+  std::string outcome;                               // with <path> for the word file's path
+  bool unprivileged;  // the fault shows only to a user without root's rights
+};
+
+class WordFileFaultTest : public WordFileTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(WordFileFaultTest, InitFailsClearlyAndTouchesNothing) {
+  const FaultCase& c = GetParam();
+  auto m = load();
+  c.arrange(dir.path());
+  const auto before = snapshot(dir.path());
+  std::string expected = c.outcome;
+  if (auto at = expected.find("<path>"); at != std::string::npos)
+    expected.replace(at, 6, wordFile().string());
+
+  std::string outcome;
+  if (c.unprivileged) {
+    fs::permissions(dir.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+    outcome = runUnprivileged([&] {
+      std::string r;
+      captureStderr([&] { r = initOutcome(*m); });
+      // After the failure the list is empty: not even the built-in roots mask.
+      std::string out;
+      captureStderr([&] { out = m->process(cp("идиот")); });
+      return out == cp("идиот") ? r : r + " (but the list was not empty)";
+    });
+  } else {
+    std::string err;
+    err = captureStderr([&] { outcome = initOutcome(*m); });
+    EXPECT_EQ(err, "") << "no about box on a failure";
+    EXPECT_EQ(process(*m, "идиот"), "идиот") << "the list stays empty";
+  }
+  EXPECT_EQ(outcome, expected);
+  EXPECT_EQ(snapshot(dir.path()), before) << "nothing in the folder appeared or changed";
+}
+
+const fs::perms kReadOnlyDir =
+    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec;
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WordFileFaultTest,
+    ::testing::Values(
+        FaultCase{"FolderNamedWordsTxt",
+                  [](const fs::path& d) { fs::create_directory(d / "words.txt"); },
+                  "InOutError 5 File access denied", false},
+        FaultCase{"SymlinkToFolder",
+                  [](const fs::path& d) {
+                    fs::create_directory(d / "sub");
+                    fs::create_directory_symlink(d / "sub", d / "words.txt");
+                  },
+                  "InOutError 5 File access denied", false},
+        FaultCase{"DanglingSymlink",
+                  [](const fs::path& d) { fs::create_symlink(d / "nowhere", d / "words.txt"); },
+                  "InOutError 5 File access denied", false},
+        FaultCase{"Fifo", [](const fs::path& d) { mkfifo((d / "words.txt").c_str(), 0644); },
+                  "FileOpenError 5 Cannot open file <path>", false},
+        FaultCase{"UnreadableFile",
+                  [](const fs::path& d) {
+                    writeFile(d / "words.txt", "qq");
+                    fs::permissions(d / "words.txt", fs::perms::none);
+                  },
+                  "FileOpenError 5 Cannot open file <path>", true},
+        FaultCase{"FolderNotWritable", [](const fs::path& d) { fs::permissions(d, kReadOnlyDir); },
+                  "InOutError 5 File access denied", true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(WordFileTest, InitWorksAgainOnceTheCauseIsGone) {
+  fs::create_directory(wordFile());
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "InOutError 5 File access denied");
+  fs::remove(wordFile());
+  writeFile(wordFile(), "qq");
+  EXPECT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "qq идиот"), "** *****");
+}
+
+TEST_F(WordFileTest, FailuresAreCaughtByStdException) {
+  fs::create_directory(wordFile());
+  auto m = load();
+  try {
+    m->init();
+    FAIL() << "init succeeded";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "File access denied");
+  }
+}
+
+}  // namespace
+}  // namespace filter::testing
