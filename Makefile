@@ -1,7 +1,7 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build deps clean
+.PHONY: run test build bench plot deps clean
 
 # Build (Release) and start the stand-in host on the terminal.
 run: deps build
@@ -14,6 +14,17 @@ test: deps build
 build:
 	cmake --preset native >/dev/null
 	cmake --build --preset native -j $(JOBS)
+
+# Benchmarks of the real module (Release build of its own in build-bench/).
+bench: deps
+	cmake --preset bench >/dev/null
+	cmake --build --preset bench -j $(JOBS)
+	./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
+	  --benchmark_out_format=json $(BENCH_ARGS)
+
+# The plot of the last `make bench` run (needs gnuplot).
+plot:
+	bash bench/plot.sh build-bench/bench.json bench/time-per-message.png
 
 deps:
 	bash scripts/install-deps.sh

@@ -139,22 +139,22 @@ Matcher::Matcher(const WordList& list) {
     }
   }
 
-  // Pattern ids for the kept "*"-free entries, in list order, and the order of all kept ones.
+  // Pattern ids for the kept "*"-free entries, in list order; the kept entries holding "*"
+  // remember where they stand among them.
   std::vector<uint32_t> patternAt(states, kNone);
   for (std::size_t i = 0; i < n; ++i) {
     if (kind[i] == Kind::Skip) continue;
+    maxLength_ = std::max(maxLength_, folded[i].size());
     if (kind[i] == Kind::Starred) {
-      order_.push_back({static_cast<uint32_t>(i), kLiteral, folded[i]});
-      maxLength_ = std::max(maxLength_, folded[i].size());
+      starred_.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(patternEntry_.size()), folded[i]});
       continue;
     }
     std::size_t s = 0;
     for (unsigned char b : folded[i]) s = rows[s * C + classOf[b]];
-    const auto id = static_cast<uint32_t>(patternLength_.size());
-    patternAt[s] = id;
+    patternAt[s] = static_cast<uint32_t>(patternEntry_.size());
+    patternEntry_.push_back(static_cast<uint32_t>(i));
     patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
-    maxLength_ = std::max(maxLength_, folded[i].size());
-    order_.push_back({static_cast<uint32_t>(i), id, {}});
   }
   if (patternLength_.empty()) return;  // nothing for the automaton to find
 
@@ -195,12 +195,12 @@ Matcher::Matcher(const WordList& list) {
 }
 
 std::size_t Matcher::memoryBytes() const {
-  std::size_t bytes =
-      sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
-      (matchPattern_.capacity() + nextPattern_.capacity() + patternLength_.capacity()) *
-          sizeof(uint32_t) +
-      order_.capacity() * sizeof(Step);
-  for (const Step& s : order_) bytes += s.literal.capacity();
+  std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
+                      (matchPattern_.capacity() + nextPattern_.capacity() +
+                       patternLength_.capacity() + patternEntry_.capacity()) *
+                          sizeof(uint32_t) +
+                      starred_.capacity() * sizeof(StarredEntry);
+  for (const StarredEntry& s : starred_) bytes += s.literal.capacity();
   return bytes;
 }
 
@@ -208,138 +208,174 @@ void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t fr
                         std::vector<Hit>& hits) const {
   const uint32_t* d = delta_.data();
   const uint32_t* cls = class_.data();
+  const uint32_t fm = firstMatch_;
   uint32_t s = 0;
   for (std::size_t i = warm; i < from; ++i) s = d[s + cls[t[i]]];
   for (std::size_t i = from; i < to; ++i) {
     s = d[s + cls[t[i]]];
-    if (s >= firstMatch_) [[unlikely]]
+    if (s >= fm) [[unlikely]]
       hits.push_back({static_cast<uint32_t>(i), s});
   }
 }
 
 // Finds the end of every occurrence of the automaton's patterns, in order of position. Long
-// texts are cut into four parts scanned in lockstep, so that four independent chains of
-// table lookups are in flight at once; each part after the first starts scanning the length of
-// the longest pattern early, so that occurrences ending in it are found whole.
-void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
-  constexpr std::size_t kStreams = 4;
-  const std::size_t part = n / kStreams;
-  if (part < 64 || part < 4 * maxLength_) {
-    scanRange(t, 0, 0, n, hits);
-    return;
-  }
-  thread_local std::vector<Hit> more[kStreams - 1];
+// texts are cut into K parts scanned in lockstep, so that K independent chains of table lookups
+// are in flight at once; each part after the first starts scanning the length of the longest
+// pattern early, so that occurrences ending in it are found whole.
+template <std::size_t K>
+void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+  const std::size_t part = n / K;
+  thread_local std::vector<Hit> more[K - 1];
   const uint32_t* d = delta_.data();
   const uint32_t* cls = class_.data();
   const uint32_t fm = firstMatch_;
-  uint32_t s[kStreams] = {};
-  const unsigned char* p[kStreams];
-  for (std::size_t k = 0; k < kStreams; ++k) {
+  uint32_t s[K] = {};
+  for (std::size_t k = 1; k < K; ++k) {
+    more[k - 1].clear();
     const std::size_t begin = k * part;
-    const std::size_t warm = k == 0 ? 0 : begin - (maxLength_ - 1);
-    for (std::size_t i = warm; i < begin; ++i) s[k] = d[s[k] + cls[t[i]]];
-    p[k] = t + begin;
-    if (k) more[k - 1].clear();
+    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = d[s[k] + cls[t[i]]];
   }
-  auto record = [&](std::size_t k, std::size_t i) {
-    auto& out = k == 0 ? hits : more[k - 1];
-    out.push_back({static_cast<uint32_t>(k * part + i), s[k]});
-  };
   for (std::size_t i = 0; i < part; ++i) {
-    s[0] = d[s[0] + cls[p[0][i]]];
-    s[1] = d[s[1] + cls[p[1][i]]];
-    s[2] = d[s[2] + cls[p[2][i]]];
-    s[3] = d[s[3] + cls[p[3][i]]];
-    if ((s[0] >= fm) | (s[1] >= fm) | (s[2] >= fm) | (s[3] >= fm)) [[unlikely]] {
-      for (std::size_t k = 0; k < kStreams; ++k)
-        if (s[k] >= fm) record(k, i);
+    bool any = false;
+    for (std::size_t k = 0; k < K; ++k) {
+      s[k] = d[s[k] + cls[t[k * part + i]]];
+      any |= s[k] >= fm;
+    }
+    if (any) [[unlikely]] {
+      for (std::size_t k = 0; k < K; ++k)
+        if (s[k] >= fm)
+          (k == 0 ? hits : more[k - 1]).push_back({static_cast<uint32_t>(k * part + i), s[k]});
     }
   }
   // The rest after the last part, continuing its state.
-  auto& last = more[kStreams - 2];
-  uint32_t st = s[kStreams - 1];
-  for (std::size_t i = kStreams * part; i < n; ++i) {
+  std::vector<Hit>& last = more[K - 2];
+  uint32_t st = s[K - 1];
+  for (std::size_t i = K * part; i < n; ++i) {
     st = d[st + cls[t[i]]];
     if (st >= fm) last.push_back({static_cast<uint32_t>(i), st});
   }
   for (auto& m : more) hits.insert(hits.end(), m.begin(), m.end());
 }
 
+void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+  // A table that stays in the first-level cache gains nothing from more than four parts; a
+  // large one waits on memory, and more parts overlap more of the waiting.
+  const bool large = delta_.size() * sizeof(uint32_t) > (32u << 10);
+  const std::size_t parts = large ? 8 : 4;
+  if (n / parts < 64 || n / parts < 4 * maxLength_) {
+    scanRange(t, 0, 0, n, hits);
+  } else if (large) {
+    scanParts<8>(t, n, hits);
+  } else {
+    scanParts<4>(t, n, hits);
+  }
+}
+
+namespace {
+
+struct Occurrence {
+  uint32_t pattern;
+  uint32_t start;
+};
+
+// Scratch space reused from call to call (one set per thread).
+struct Scratch {
+  std::vector<uint64_t> bits;
+  std::vector<Occurrence> found, grouped;
+  std::vector<uint32_t> counts;
+  std::string lw;
+};
+
+}  // namespace
+
 MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) const {
   MaskResult r{std::string(text), false};
   const std::size_t n = text.size();
-  if (order_.empty() || n == 0) return r;
+  if ((patternEntry_.empty() && starred_.empty()) || n == 0) return r;
   if (n >= UINT32_MAX) throw std::length_error("text too long");
+  thread_local Scratch tls;
+  thread_local std::vector<Hit> tlsHits;
+  Scratch& sc = tls;
+  std::vector<Hit>& hits = tlsHits;
   char* w = r.text.data();
-  std::vector<uint64_t> bits((n + 63) / 64, 0);
+  sc.bits.assign((n + 63) / 64, 0);
+  uint64_t* bits = sc.bits.data();
 
   // Occurrences of the "*"-free entries, grouped by pattern (so in list order), each group in
   // order of position.
-  struct Occurrence {
-    uint32_t pattern;
-    uint32_t start;
-  };
-  thread_local std::vector<Hit> hits;
-  thread_local std::vector<Occurrence> found, grouped;
   hits.clear();
-  found.clear();
+  sc.found.clear();
   if (!patternLength_.empty()) scan(reinterpret_cast<const unsigned char*>(text.data()), n, hits);
+  // States are multiples of the number of classes: divide by multiplying with its inverse
+  // (exact here, since states times classes stays below 2^32).
+  const uint64_t inverse = ((uint64_t{1} << 32) + classes_ - 1) / classes_;
+  bool grouped = true;
+  uint32_t lastPattern = 0;
   for (const Hit& h : hits) {
-    for (uint32_t q = matchPattern_[(h.state - firstMatch_) / classes_]; q != kNone;
-         q = nextPattern_[q])
-      found.push_back({q, h.end + 1 - patternLength_[q]});
+    const auto index = static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
+    for (uint32_t q = matchPattern_[index]; q != kNone; q = nextPattern_[q]) {
+      grouped &= q >= lastPattern;
+      lastPattern = q;
+      sc.found.push_back({q, h.end + 1 - patternLength_[q]});
+    }
   }
   const std::size_t patterns = patternLength_.size();
-  const Occurrence* occ = found.data();
-  if (found.size() < 32 || found.size() * 4 < patterns) {
-    std::stable_sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
-      return a.pattern < b.pattern;
-    });
+  const Occurrence* occ = sc.found.data();
+  if (grouped) {
+    // Already in order (one entry occurring, or entries occurring in list order).
+  } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
+    std::stable_sort(
+        sc.found.begin(), sc.found.end(),
+        [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
   } else {  // counting sort: linear however many occurrences there are
-    thread_local std::vector<uint32_t> counts;
-    counts.assign(patterns + 1, 0);
-    for (const Occurrence& o : found) ++counts[o.pattern + 1];
-    for (std::size_t q = 0; q < patterns; ++q) counts[q + 1] += counts[q];
-    grouped.resize(found.size());
-    for (const Occurrence& o : found) grouped[counts[o.pattern]++] = o;
-    occ = grouped.data();
+    sc.counts.assign(patterns + 1, 0);
+    for (const Occurrence& o : sc.found) ++sc.counts[o.pattern + 1];
+    for (std::size_t q = 0; q < patterns; ++q) sc.counts[q + 1] += sc.counts[q];
+    sc.grouped.resize(sc.found.size());
+    for (const Occurrence& o : sc.found) sc.grouped[sc.counts[o.pattern]++] = o;
+    occ = sc.grouped.data();
   }
-  const Occurrence* occEnd = occ + found.size();
+  const Occurrence* const occEnd = occ + sc.found.size();
 
-  std::string lw;  // the current folded text, made only once an entry holding "*" needs it
-  bool haveLw = false;
-  auto take = [&](const Step& step, std::size_t pos, std::size_t len) {
-    std::memset(w + pos, '*', len);
-    if (haveLw) std::memset(lw.data() + pos, '*', len);
-    setBits(bits.data(), pos, len);
+  bool haveLw = false;  // the current folded text, made only once an entry holding "*" needs it
+  auto take = [&](uint32_t entry, std::size_t pos, std::size_t len) {
+    for (std::size_t k = 0; k < len; ++k) w[pos + k] = '*';
+    if (haveLw) std::memset(sc.lw.data() + pos, '*', len);
+    setBits(bits, pos, len);
     r.masked = true;
-    if (steps) steps->push_back({step.entry, pos, len});
+    if (steps) steps->push_back({entry, pos, len});
   };
-  for (const Step& step : order_) {
-    if (step.pattern != kLiteral) {
-      while (occ != occEnd && occ->pattern < step.pattern) ++occ;
-      const std::size_t len = patternLength_[step.pattern];
-      std::size_t takenEnd = 0;
-      for (; occ != occEnd && occ->pattern == step.pattern; ++occ) {
-        if (occ->start < takenEnd || anySet(bits.data(), occ->start, len)) continue;
-        take(step, occ->start, len);
-        takenEnd = occ->start + len;
-      }
-      continue;
-    }
+  auto searchStarred = [&](const StarredEntry& e) {
     if (!haveLw) {
-      lw = lowerCase(r.text);  // masked positions are "*" already, and fold to "*"
+      sc.lw.assign(r.text);  // masked positions are "*" already, and fold to "*"
+      for (char& c : sc.lw) c = cp1251::foldByte(c);
       haveLw = true;
     }
     // Search again after each masking: only the characters just masked changed, so no new
     // occurrence can start more than the entry's length before them.
-    const std::string& e = step.literal;
+    const std::string& el = e.literal;
     std::size_t from = 0;
-    for (std::size_t pos; (pos = lw.find(e, from)) != std::string::npos;) {
-      take(step, pos, e.size());
-      from = pos >= e.size() - 1 ? pos - (e.size() - 1) : 0;
+    for (std::size_t pos; (pos = sc.lw.find(el, from)) != std::string::npos;) {
+      take(e.entry, pos, el.size());
+      from = pos >= el.size() - 1 ? pos - (el.size() - 1) : 0;
+    }
+  };
+
+  // Entries in list order: only those with occurrences, and those holding "*".
+  std::size_t nextStarred = 0;
+  while (occ != occEnd) {
+    const uint32_t q = occ->pattern;
+    while (nextStarred < starred_.size() && starred_[nextStarred].plainBefore <= q)
+      searchStarred(starred_[nextStarred++]);
+    const std::size_t len = patternLength_[q];
+    std::size_t takenEnd = 0;
+    for (; occ != occEnd && occ->pattern == q; ++occ) {
+      if (occ->start < takenEnd || anySet(bits, occ->start, len)) continue;
+      take(patternEntry_[q], occ->start, len);
+      takenEnd = occ->start + len;
     }
   }
+  while (nextStarred < starred_.size()) searchStarred(starred_[nextStarred++]);
   return r;
 }
 

@@ -65,29 +65,31 @@ class Matcher {
 
   // Entries of the list that can mask something; the others are empty, only "*", or contain an
   // earlier "*"-free entry (which always masks first, so they never find an occurrence).
-  std::size_t activeEntries() const { return order_.size(); }
+  std::size_t activeEntries() const { return patternEntry_.size() + starred_.size(); }
 
  private:
-  struct Step {
-    uint32_t entry;       // index into the word list
-    uint32_t pattern;     // pattern id of a "*"-free entry, or kLiteral
-    std::string literal;  // folded text of an entry holding "*"
+  struct StarredEntry {
+    uint32_t entry;        // index into the word list
+    uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
+    std::string literal;   // its folded text
   };
   struct Hit {
     uint32_t end;    // index of the last character of the occurrence(s)
     uint32_t state;  // match state reached there
   };
-  static constexpr uint32_t kLiteral = UINT32_MAX;
   static constexpr uint32_t kNone = UINT32_MAX;
 
   void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
-  void scanRange(const unsigned char* text, std::size_t from, std::size_t warm, std::size_t to,
+  template <std::size_t K>
+  void scanParts(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
+  void scanRange(const unsigned char* text, std::size_t warm, std::size_t from, std::size_t to,
                  std::vector<Hit>& hits) const;
 
-  std::vector<Step> order_;            // entries that can mask, in list order
-  std::array<uint32_t, 256> class_{};  // message byte -> premultiplied-row offset (its class)
-  std::vector<uint32_t> delta_;        // next state, premultiplied by the number of classes
-  uint32_t firstMatch_ = UINT32_MAX;   // premultiplied states from here on end an occurrence
+  std::vector<uint32_t> patternEntry_;  // per pattern ("*"-free entry): index into the list
+  std::vector<StarredEntry> starred_;   // entries holding "*", in list order
+  std::array<uint32_t, 256> class_{};   // message byte -> its class (column of the table)
+  std::vector<uint32_t> delta_;         // next state, premultiplied by the number of classes
+  uint32_t firstMatch_ = UINT32_MAX;    // premultiplied states from here on end an occurrence
   uint32_t classes_ = 1;
   std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there

@@ -1,0 +1,223 @@
+// Benchmarks of the whole processor() call through the real module, beside a memchr pass over
+// the same buffer (the floor) and the literal masking procedure, for word lists of 24, 1,024 and
+// 10,024 roots. Prints the ratios, init time and matcher memory at the end.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "literal_mask.h"
+#include "mask.h"
+#include "module_fixture.h"
+#include "test_support.h"
+
+// The host's SayText: the benchmark only needs it to exist.
+extern "C" QV_EXPORT int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
+
+namespace filter::testing {
+std::vector<SayTextCall>& sayTextCalls() {
+  static std::vector<SayTextCall> calls;
+  return calls;
+}
+}  // namespace filter::testing
+
+namespace {
+
+using namespace filter;
+using namespace filter::testing;
+
+const std::string kLower = cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+
+// Random lowercase Cyrillic roots of 3-8 letters, fixed seed.
+WordList randomRoots(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> len(3, 8), letter(0, static_cast<int>(kLower.size()) - 1);
+  WordList roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string r(static_cast<std::size_t>(len(rng)), ' ');
+    for (char& c : r) c = kLower[static_cast<std::size_t>(letter(rng))];
+    roots.push_back(r);
+  }
+  return roots;
+}
+
+// Russian-like text: words of 1-10 letters, some capitalised, spaces and punctuation; then
+// every stretch that a root of list would match is broken up, so that it holds no root.
+std::string cleanText(std::size_t n, const WordList& list, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> wl(1, 10), letter(0, static_cast<int>(kLower.size()) - 1),
+      punct(0, 9);
+  std::string t;
+  while (t.size() < n) {
+    std::string w(static_cast<std::size_t>(wl(rng)), ' ');
+    for (char& c : w) c = kLower[static_cast<std::size_t>(letter(rng))];
+    const auto first = static_cast<unsigned char>(w[0]);
+    if (punct(rng) == 0 && first >= 0xE0) w[0] = static_cast<char>(first - 0x20);  // capital
+    t += w;
+    t += punct(rng) == 0 ? ", " : " ";
+  }
+  t.resize(n);
+  const Matcher m(list);
+  for (;;) {
+    const MaskResult r = m.mask(t);
+    if (!r.masked) return t;
+    for (std::size_t i = 0; i < n; ++i)
+      if (r.text[i] == '*' && t[i] != '*') t[i] = ' ';
+  }
+}
+
+// The same text with count built-in roots written over it at even spacing.
+std::string withRoots(std::string t, std::size_t count) {
+  const WordList roots = splitLines(builtinData());
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string& r = roots[(k * 7) % roots.size()];
+    t.replace((k + 1) * t.size() / (count + 1), r.size(), r);
+  }
+  return t;
+}
+
+struct Setup {
+  std::string name;
+  WordList fileRoots;  // words.txt; the module appends the built-in roots
+  WordList list;       // the whole list, as the module builds it
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<Module> module;
+  double initMs = 0;
+  std::size_t matcherBytes = 0;
+};
+
+std::vector<std::unique_ptr<Setup>> setups;
+std::map<std::string, std::string> messages;
+
+Setup& makeSetup(const std::string& name, const WordList& fileRoots) {
+  auto s = std::make_unique<Setup>();
+  s->name = name;
+  s->fileRoots = fileRoots;
+  s->list = fileRoots;
+  const WordList builtins = splitLines(builtinData());
+  s->list.insert(s->list.end(), builtins.begin(), builtins.end());
+  s->dir = std::make_unique<TempDir>();
+  std::string content;
+  for (const auto& r : fileRoots) content += r + "\r\n";
+  std::ofstream(s->dir->path() / "words.txt", std::ios::binary) << content;
+  s->module = std::make_unique<Module>(s->dir->path());
+  double best = 1e18;
+  for (int i = 0; i < 5; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    s->module->init();
+    best = std::min(
+        best,
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+  }
+  s->initMs = best;
+  s->matcherBytes = Matcher(s->list).memoryBytes();
+  setups.push_back(std::move(s));
+  return *setups.back();
+}
+
+void processorBench(benchmark::State& state, Setup* s, const std::string* text) {
+  HostString message(*text);
+  std::vector<char> out(QV_OUT_SIZE);
+  for (auto _ : state) {
+    s->module->processor(message.chars(), out.data());
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+void floorBench(benchmark::State& state, const std::string* text) {
+  for (auto _ : state) benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size()));
+}
+
+void literalBench(benchmark::State& state, Setup* s, const std::string* text) {
+  for (auto _ : state) benchmark::DoNotOptimize(literalMask(*text, s->list));
+}
+
+// Keeps each run's time per iteration, for the ratios printed at the end.
+class Recorder : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& r : runs) {
+      std::string name = r.benchmark_name();
+      name = name.substr(0, name.find("/min_time"));
+      ns[name] = r.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  // The module beeps on standard error for every masked message; keep the terminal quiet.
+  if (!std::freopen("/dev/null", "w", stderr)) return 1;
+
+  Setup& s24 = makeSetup("24", {});
+  Setup& s1k = makeSetup("1024", randomRoots(1000, 1));
+  Setup& s10k = makeSetup("10024", randomRoots(10000, 2));
+  WordList ladder;
+  for (std::size_t n = 1; n <= 200; ++n) ladder.push_back(std::string(n, 'a'));
+  Setup& sA = makeSetup("a", {"a"});
+  Setup& sLadder = makeSetup("a..a200", ladder);
+
+  const std::string clean = cleanText(QV_OUT_CHARS, s10k.list, 7);
+  messages["clean60"] = cleanText(60, s10k.list, 8);
+  messages["line60"] = withRoots(messages["clean60"], 1);
+  messages["roots15001"] = withRoots(clean, 10);
+  messages["clean15001"] = clean;
+  messages["aaaa15001"] = std::string(QV_OUT_CHARS, 'a');
+
+  struct Case {
+    Setup* setup;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (Setup* s : {&s24, &s1k, &s10k})
+    for (const char* m : {"clean60", "line60", "roots15001", "clean15001"}) cases.push_back({s, m});
+  for (Setup* s : {&sA, &sLadder}) {
+    cases.push_back({s, "aaaa15001"});
+    cases.push_back({s, "clean15001"});
+  }
+  for (const Case& c : cases) {
+    const std::string* text = &messages[c.message];
+    const std::string tag = c.setup->name + "/" + c.message;
+    benchmark::RegisterBenchmark(("processor/" + tag).c_str(), processorBench, c.setup, text);
+    benchmark::RegisterBenchmark(("floor/" + tag).c_str(), floorBench, text);
+    benchmark::RegisterBenchmark(("literal/" + tag).c_str(), literalBench, c.setup, text)
+        ->MinTime(0.05);
+  }
+  Recorder recorder;
+  benchmark::RunSpecifiedBenchmarks(&recorder);
+
+  std::printf("\n%-22s %12s %12s %14s %10s %12s\n", "list/message", "processor", "floor", "literal",
+              "x floor", "x faster");
+  for (const Case& c : cases) {
+    const std::string tag = c.setup->name + "/" + c.message;
+    const double p = recorder.ns["processor/" + tag], f = recorder.ns["floor/" + tag],
+                 l = recorder.ns["literal/" + tag];
+    if (p == 0) continue;
+    std::printf("%-22s %10.0fns %10.1fns %12.0fns %10.1f %12.0f\n", tag.c_str(), p, f, l, p / f,
+                l / p);
+  }
+  std::printf("\n%-10s %10s %14s %10s\n", "list", "init", "matcher", "active");
+  for (const auto& s : setups)
+    std::printf("%-10s %8.2fms %12.2fMiB %10zu\n", s->name.c_str(), s->initMs,
+                s->matcherBytes / 1048576.0, Matcher(s->list).activeEntries());
+  const auto ratio = [&](const std::string& a, const std::string& b) {
+    return recorder.ns["processor/" + a] / recorder.ns["processor/" + b];
+  };
+  std::printf("\nworst cases against the clean message with the same list:\n");
+  std::printf("  'a' on 15001 'a's:        %.1f x\n", ratio("a/aaaa15001", "a/clean15001"));
+  std::printf("  'a'..'a'x200 on 'a's:     %.1f x\n",
+              ratio("a..a200/aaaa15001", "a..a200/clean15001"));
+  return 0;
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Plots time per 15,001-byte message (with about 10 roots) against the number of roots, from
+# the JSON that `make bench` writes: literal procedure, the module's processor, memchr floor.
+# Usage: bench/plot.sh [bench.json] [out.png]
+set -euo pipefail
+json=${1:-build-bench/bench.json}
+png=${2:-bench/time-per-message.png}
+data=$(mktemp)
+trap 'rm -f "$data"' EXIT
+python3 - "$json" >"$data" <<'PY'
+import json, sys
+runs = {b["name"].split("/min_time")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+for roots in ("24", "1024", "10024"):
+    tag = roots + "/roots15001"
+    print(roots, runs["literal/" + tag], runs["processor/" + tag], runs["floor/" + tag])
+PY
+gnuplot <<GP
+set terminal pngcairo size 800,500 font "sans,11"
+set output "$png"
+set title "Time per 15,001-byte message"
+set xlabel "roots in the word list"
+set ylabel "time per message (ns)"
+set logscale xy
+set grid
+set key top left
+plot "$data" using 1:2 with linespoints lw 2 title "literal procedure", \
+     "$data" using 1:3 with linespoints lw 2 title "processor (this module)", \
+     "$data" using 1:4 with linespoints lw 2 title "memchr floor"
+GP
+echo "wrote $png"
