@@ -62,7 +62,7 @@ void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
 
 }  // namespace
 
-Matcher::Matcher(const WordList& list) {
+Matcher::Matcher(const WordList& list, Form form) {
   const std::size_t n = list.size();
   if (n >= kNone) throw std::length_error("word list too long");
   std::vector<std::string> folded(n);
@@ -85,53 +85,66 @@ Matcher::Matcher(const WordList& list) {
   classes_ = classes;
   const std::size_t C = classes;
 
-  // The trie of all "*"-free entries; a zero in a row means "no child" (the root is nobody's
-  // child). term: the first list index ending at the state.
-  std::vector<uint32_t> rows(C, 0);
-  std::vector<uint32_t> term(1, kNone);
+  // The trie of all "*"-free entries, as first-child and next-sibling links (its size is
+  // proportional to the entries' length whatever the alphabet). term: the first list index
+  // ending at the state.
+  std::vector<uint32_t> firstChild(1, kNone), nextSibling(1, kNone), term(1, kNone);
+  std::vector<uint8_t> label(1, 0);
+  auto child = [&](std::size_t s, uint32_t c) {
+    uint32_t t = firstChild[s];
+    while (t != kNone && label[t] != c) t = nextSibling[t];
+    return t;
+  };
   for (std::size_t i = 0; i < n; ++i) {
     if (kind[i] != Kind::Plain) continue;
     std::size_t s = 0;
     for (unsigned char b : folded[i]) {
-      uint32_t& child = rows[s * C + classOf[b]];
-      if (child == 0) {
-        child = static_cast<uint32_t>(term.size());
+      uint32_t t = child(s, classOf[b]);
+      if (t == kNone) {
+        if (term.size() >= kNone / 2) throw std::length_error("word list too large");
+        t = static_cast<uint32_t>(term.size());
         term.push_back(kNone);
-        rows.resize(rows.size() + C, 0);
+        label.push_back(static_cast<uint8_t>(classOf[b]));
+        nextSibling.push_back(firstChild[s]);
+        firstChild.push_back(kNone);
+        firstChild[s] = t;
       }
-      s = rows[s * C + classOf[b]];
+      s = t;
     }
     term[s] = std::min<uint32_t>(term[s], static_cast<uint32_t>(i));
   }
   const std::size_t states = term.size();
 
-  // Failure links in breadth-first order, filling each row into a full transition table.
-  // minOut: the first list index of any entry that is a suffix of the state's text.
+  // Failure links in breadth-first order. minOut: the first list index of any entry that is a
+  // suffix of the state's text.
   std::vector<uint32_t> fail(states, 0), minOut(states, kNone), bfs;
+  auto step = [&](uint32_t s, uint32_t c) {  // the automaton's transition
+    for (;;) {
+      const uint32_t t = child(s, c);
+      if (t != kNone) return t;
+      if (s == 0) return uint32_t{0};
+      s = fail[s];
+    }
+  };
   bfs.reserve(states);
   bfs.push_back(0);
   for (std::size_t head = 0; head < bfs.size(); ++head) {
-    const std::size_t s = bfs[head];
-    for (std::size_t c = 0; c < C; ++c) {
-      uint32_t& next = rows[s * C + c];
-      const uint32_t viaFail = s == 0 ? 0 : rows[fail[s] * C + c];
-      if (next == 0) {
-        next = viaFail;
-        continue;
-      }
-      fail[next] = viaFail;
-      minOut[next] = std::min(term[next], minOut[viaFail]);
-      bfs.push_back(next);
+    const uint32_t s = bfs[head];
+    for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t]) {
+      fail[t] = s == 0 ? 0 : step(fail[s], label[t]);
+      minOut[t] = std::min(term[t], minOut[fail[t]]);
+      bfs.push_back(t);
     }
   }
+  term = {};
 
   // Drop the entries that contain an earlier "*"-free entry: once that one is done, the text
   // holds none of its occurrences, so neither does it hold one of theirs.
   for (std::size_t i = 0; i < n; ++i) {
     if (kind[i] == Kind::Skip) continue;
-    std::size_t s = 0;
+    uint32_t s = 0;
     for (unsigned char b : folded[i]) {
-      s = rows[s * C + classOf[b]];
+      s = step(s, classOf[b]);
       if (minOut[s] < i) {
         kind[i] = Kind::Skip;
         break;
@@ -150,8 +163,8 @@ Matcher::Matcher(const WordList& list) {
           {static_cast<uint32_t>(i), static_cast<uint32_t>(patternEntry_.size()), folded[i]});
       continue;
     }
-    std::size_t s = 0;
-    for (unsigned char b : folded[i]) s = rows[s * C + classOf[b]];
+    uint32_t s = 0;
+    for (unsigned char b : folded[i]) s = child(s, classOf[b]);
     patternAt[s] = static_cast<uint32_t>(patternEntry_.size());
     patternEntry_.push_back(static_cast<uint32_t>(i));
     patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
@@ -171,8 +184,23 @@ Matcher::Matcher(const WordList& list) {
     }
   }
 
-  // Number the states so that those ending an occurrence come last: the scan then needs one
-  // comparison per byte to notice them.
+  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
+
+  if (form == Form::Linked || static_cast<uint64_t>(states) * C * sizeof(uint32_t) > kDenseBytes) {
+    // Too large for a full table: keep the links and follow failure links while scanning.
+    firstChild_ = std::move(firstChild);
+    nextSibling_ = std::move(nextSibling);
+    label_ = std::move(label);
+    fail_ = std::move(fail);
+    matchPattern_.assign(states, kNone);
+    for (std::size_t s = 0; s < states; ++s)
+      if (outState[s] != kNone) matchPattern_[s] = patternAt[outState[s]];
+    return;
+  }
+
+  // A full table. States are numbered so that those ending an occurrence come last: the scan
+  // then needs one comparison per byte to notice them. Rows are filled in breadth-first
+  // order, so the row of a state's failure link is complete before the state's own.
   std::vector<uint32_t> newId(states);
   uint32_t next = 0;
   for (std::size_t s = 0; s < states; ++s)
@@ -181,23 +209,23 @@ Matcher::Matcher(const WordList& list) {
   for (std::size_t s = 0; s < states; ++s)
     if (outState[s] != kNone) newId[s] = next++;
   firstMatch_ = static_cast<uint32_t>(plainStates * C);
-  if (static_cast<uint64_t>(states) * C >= UINT32_MAX)
-    throw std::length_error("word list too large");
   delta_.assign(states * C, 0);
   matchPattern_.assign(states - plainStates, kNone);
-  for (std::size_t s = 0; s < states; ++s) {
-    const std::size_t row = std::size_t{newId[s]} * C;
-    for (std::size_t c = 0; c < C; ++c)
-      delta_[row + c] = static_cast<uint32_t>(std::size_t{newId[rows[s * C + c]]} * C);
+  for (uint32_t s : bfs) {
+    uint32_t* row = &delta_[std::size_t{newId[s]} * C];
+    if (s != 0) std::memcpy(row, &delta_[std::size_t{newId[fail[s]]} * C], C * sizeof(uint32_t));
+    for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t])
+      row[label[t]] = static_cast<uint32_t>(newId[t] * C);
     if (outState[s] != kNone) matchPattern_[newId[s] - plainStates] = patternAt[outState[s]];
   }
-  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
 }
 
 std::size_t Matcher::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
+                      label_.capacity() +
                       (matchPattern_.capacity() + nextPattern_.capacity() +
-                       patternLength_.capacity() + patternEntry_.capacity()) *
+                       patternLength_.capacity() + patternEntry_.capacity() +
+                       firstChild_.capacity() + nextSibling_.capacity() + fail_.capacity()) *
                           sizeof(uint32_t) +
                       starred_.capacity() * sizeof(StarredEntry);
   for (const StarredEntry& s : starred_) bytes += s.literal.capacity();
@@ -258,6 +286,24 @@ void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>&
 }
 
 void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+  if (delta_.empty()) {  // the linked form: follow failure links
+    uint32_t s = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const uint32_t c = class_[t[i]];
+      for (;;) {
+        uint32_t u = firstChild_[s];
+        while (u != kNone && label_[u] != c) u = nextSibling_[u];
+        if (u != kNone) {
+          s = u;
+          break;
+        }
+        if (s == 0) break;
+        s = fail_[s];
+      }
+      if (matchPattern_[s] != kNone) hits.push_back({static_cast<uint32_t>(i), s});
+    }
+    return;
+  }
   // A table that stays in the first-level cache gains nothing from more than four parts; a
   // large one waits on memory, and more parts overlap more of the waiting.
   const bool large = delta_.size() * sizeof(uint32_t) > (32u << 10);
@@ -312,7 +358,9 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   bool grouped = true;
   uint32_t lastPattern = 0;
   for (const Hit& h : hits) {
-    const auto index = static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
+    const auto index =
+        delta_.empty() ? h.state
+                       : static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
     for (uint32_t q = matchPattern_[index]; q != kNone; q = nextPattern_[q]) {
       grouped &= q >= lastPattern;
       lastPattern = q;

@@ -54,8 +54,13 @@ struct MaskStep {
 
 class Matcher {
  public:
+  // How the automaton is held: a full transition table (fast), or, for lists too large for
+  // one, its trie and failure links (memory proportional to the list). Auto picks the table
+  // whenever it fits in kDenseBytes.
+  enum class Form { Auto, Linked };
+
   Matcher() = default;  // matches nothing
-  explicit Matcher(const WordList& list);
+  explicit Matcher(const WordList& list, Form form = Form::Auto);
 
   // Masks text; when steps is given, appends every masking to it in the order performed.
   MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr) const;
@@ -95,6 +100,10 @@ class Matcher {
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
   std::vector<uint32_t> patternLength_;
   std::size_t maxLength_ = 0;
+  // The linked form, kept instead of the table when the table would exceed kDenseBytes.
+  static constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
+  std::vector<uint32_t> firstChild_, nextSibling_, fail_;
+  std::vector<uint8_t> label_;
 };
 
 // Masks text with every root of list (builds a Matcher for the one call).

@@ -276,10 +276,12 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
     const std::size_t len = round % 10 == 0 ? lengths[pick(lengths.size())] : pick(40);
     std::string text(len, ' ');
     for (char& ch : text) ch = alpha[pick(alpha.size())];
-    const MaskResult fast = maskWords(text, list);
     const MaskResult slow = literalMask(text, list);
-    ASSERT_EQ(fast.text, slow.text) << "round " << round << " text " << text;
-    ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+    for (const auto form : {Matcher::Form::Auto, Matcher::Form::Linked}) {
+      const MaskResult fast = Matcher(list, form).mask(text);
+      ASSERT_EQ(fast.text, slow.text) << "round " << round << " text " << text;
+      ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+    }
   }
 }
 
@@ -290,8 +292,9 @@ TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   descending.assign(ascending.rbegin(), ascending.rend());
   EXPECT_EQ(maskWords(text, {"a"}).text, std::string(15001, '*'));
   EXPECT_EQ(maskWords(text, ascending).text, std::string(15001, '*'));
-  const MaskResult r = maskWords(text, descending);
-  EXPECT_EQ(r.text, literalMask(text, descending).text);
+  const std::string expected = literalMask(text, descending).text;
+  EXPECT_EQ(maskWords(text, descending).text, expected);
+  EXPECT_EQ(Matcher(descending, Matcher::Form::Linked).mask(text).text, expected);
 }
 
 }  // namespace
