@@ -28,8 +28,6 @@ std::string lowerCase(std::string_view s) {
 
 namespace {
 
-enum class Kind : uint8_t { Skip, Plain, Starred };
-
 // Whether any bit in [from, from + len) is set; len > 0.
 bool anySet(const uint64_t* bits, std::size_t from, std::size_t len) {
   const std::size_t last = from + len - 1;
@@ -62,6 +60,8 @@ void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
 
 }  // namespace
 
+enum class Matcher::Kind : uint8_t { Skip, Plain, Starred };
+
 Matcher::Matcher(const WordList& list, Form form) {
   const std::size_t n = list.size();
   if (n >= kNone) throw std::length_error("word list too long");
@@ -84,6 +84,15 @@ Matcher::Matcher(const WordList& list, Form form) {
     if (c) c = classes++;
   classes_ = classes;
   const std::size_t C = classes;
+  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
+
+  uint64_t plainBytes = 0;
+  for (std::size_t i = 0; i < n; ++i)
+    if (kind[i] == Kind::Plain) plainBytes += folded[i].size();
+  if (form == Form::Hashed || plainBytes * C * sizeof(uint32_t) > kDenseBytes) {
+    buildHashed(folded, kind);
+    return;
+  }
 
   // The trie of all "*"-free entries, as first-child and next-sibling links (its size is
   // proportional to the entries' length whatever the alphabet). term: the first list index
@@ -184,20 +193,6 @@ Matcher::Matcher(const WordList& list, Form form) {
     }
   }
 
-  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
-
-  if (form == Form::Linked || static_cast<uint64_t>(states) * C * sizeof(uint32_t) > kDenseBytes) {
-    // Too large for a full table: keep the links and follow failure links while scanning.
-    firstChild_ = std::move(firstChild);
-    nextSibling_ = std::move(nextSibling);
-    label_ = std::move(label);
-    fail_ = std::move(fail);
-    matchPattern_.assign(states, kNone);
-    for (std::size_t s = 0; s < states; ++s)
-      if (outState[s] != kNone) matchPattern_[s] = patternAt[outState[s]];
-    return;
-  }
-
   // A full table. States are numbered so that those ending an occurrence come last: the scan
   // then needs one comparison per byte to notice them. Rows are filled in breadth-first
   // order, so the row of a state's failure link is complete before the state's own.
@@ -222,10 +217,10 @@ Matcher::Matcher(const WordList& list, Form form) {
 
 std::size_t Matcher::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
-                      label_.capacity() +
+                      hashedText_.capacity() +
                       (matchPattern_.capacity() + nextPattern_.capacity() +
                        patternLength_.capacity() + patternEntry_.capacity() +
-                       firstChild_.capacity() + nextSibling_.capacity() + fail_.capacity()) *
+                       patternOffset_.capacity() + slots_.capacity() + lengths_.capacity()) *
                           sizeof(uint32_t) +
                       starred_.capacity() * sizeof(StarredEntry);
   for (const StarredEntry& s : starred_) bytes += s.literal.capacity();
@@ -286,24 +281,6 @@ void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>&
 }
 
 void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
-  if (delta_.empty()) {  // the linked form: follow failure links
-    uint32_t s = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const uint32_t c = class_[t[i]];
-      for (;;) {
-        uint32_t u = firstChild_[s];
-        while (u != kNone && label_[u] != c) u = nextSibling_[u];
-        if (u != kNone) {
-          s = u;
-          break;
-        }
-        if (s == 0) break;
-        s = fail_[s];
-      }
-      if (matchPattern_[s] != kNone) hits.push_back({static_cast<uint32_t>(i), s});
-    }
-    return;
-  }
   // A table that stays in the first-level cache gains nothing from more than four parts; a
   // large one waits on memory, and more parts overlap more of the waiting.
   const bool large = delta_.size() * sizeof(uint32_t) > (32u << 10);
@@ -314,6 +291,90 @@ void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits
     scanParts<8>(t, n, hits);
   } else {
     scanParts<4>(t, n, hits);
+  }
+}
+
+namespace {
+
+constexpr uint64_t kHashBase = 0x100000001B3ull;
+
+uint64_t slotOf(uint64_t hash, unsigned bits) {
+  return (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+}
+
+}  // namespace
+
+void Matcher::buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < folded.size(); ++i) plain += kind[i] == Kind::Plain;
+  slotBits_ = 1;
+  while ((std::size_t{1} << slotBits_) < 2 * plain + 2) ++slotBits_;
+  slots_.assign(std::size_t{1} << slotBits_, kNone);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    const std::string& f = folded[i];
+    if (kind[i] == Kind::Skip) continue;
+    if (kind[i] == Kind::Starred) {
+      maxLength_ = std::max(maxLength_, f.size());
+      starred_.push_back(
+          {static_cast<uint32_t>(i), static_cast<uint32_t>(patternEntry_.size()), f});
+      continue;
+    }
+    uint64_t h = 0;
+    for (unsigned char b : f) h = h * kHashBase + b;
+    std::size_t slot = slotOf(h, slotBits_);
+    bool duplicate = false;
+    for (; slots_[slot] != kNone; slot = (slot + 1) & mask) {
+      const uint32_t q = slots_[slot];
+      if (patternLength_[q] == f.size() &&
+          std::memcmp(hashedText_.data() + patternOffset_[q], f.data(), f.size()) == 0) {
+        duplicate = true;  // a later copy never masks: the first one took every occurrence
+        break;
+      }
+    }
+    if (duplicate) continue;
+    if (hashedText_.size() + f.size() >= kNone) throw std::length_error("word list too large");
+    const auto id = static_cast<uint32_t>(patternEntry_.size());
+    slots_[slot] = id;
+    patternEntry_.push_back(static_cast<uint32_t>(i));
+    patternLength_.push_back(static_cast<uint32_t>(f.size()));
+    patternOffset_.push_back(static_cast<uint32_t>(hashedText_.size()));
+    hashedText_ += f;
+    maxLength_ = std::max(maxLength_, f.size());
+    lengths_.push_back(static_cast<uint32_t>(f.size()));
+  }
+  std::sort(lengths_.begin(), lengths_.end());
+  lengths_.erase(std::unique(lengths_.begin(), lengths_.end()), lengths_.end());
+}
+
+// The hashed form's search: for every length of pattern, a rolling hash over the folded text,
+// each window looked up in the table and checked byte by byte.
+template <class Occurrences>
+void Matcher::scanHashed(std::string_view text, std::string& lw, Occurrences& found) const {
+  lw.assign(text);
+  for (char& c : lw) c = cp1251::foldByte(c);
+  const auto* t = reinterpret_cast<const unsigned char*>(lw.data());
+  const std::size_t n = lw.size();
+  const std::size_t mask = slots_.size() - 1;
+  for (const uint32_t len : lengths_) {
+    if (len > n) break;
+    uint64_t top = 1;  // kHashBase^(len-1)
+    for (uint32_t k = 1; k < len; ++k) top *= kHashBase;
+    uint64_t h = 0;
+    for (uint32_t k = 0; k < len; ++k) h = h * kHashBase + t[k];
+    for (std::size_t p = 0;; ++p) {
+      for (std::size_t slot = slotOf(h, slotBits_); slots_[slot] != kNone;
+           slot = (slot + 1) & mask) {
+        const uint32_t q = slots_[slot];
+        if (patternLength_[q] == len &&
+            std::memcmp(hashedText_.data() + patternOffset_[q], t + p, len) == 0) {
+          found.push_back({q, static_cast<uint32_t>(p)});
+          break;
+        }
+      }
+      if (p + len >= n) break;
+      h = (h - t[p] * top) * kHashBase + t[p + len];
+    }
   }
 }
 
@@ -351,16 +412,18 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   // order of position.
   hits.clear();
   sc.found.clear();
-  if (!patternLength_.empty()) scan(reinterpret_cast<const unsigned char*>(text.data()), n, hits);
+  if (!slots_.empty()) {
+    scanHashed(text, sc.lw, sc.found);
+  } else if (!patternLength_.empty()) {
+    scan(reinterpret_cast<const unsigned char*>(text.data()), n, hits);
+  }
   // States are multiples of the number of classes: divide by multiplying with its inverse
   // (exact here, since states times classes stays below 2^32).
   const uint64_t inverse = ((uint64_t{1} << 32) + classes_ - 1) / classes_;
   bool grouped = true;
   uint32_t lastPattern = 0;
   for (const Hit& h : hits) {
-    const auto index =
-        delta_.empty() ? h.state
-                       : static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
+    const auto index = static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
     for (uint32_t q = matchPattern_[index]; q != kNone; q = nextPattern_[q]) {
       grouped &= q >= lastPattern;
       lastPattern = q;
@@ -369,7 +432,7 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   }
   const std::size_t patterns = patternLength_.size();
   const Occurrence* occ = sc.found.data();
-  if (grouped) {
+  if (grouped && slots_.empty()) {
     // Already in order (one entry occurring, or entries occurring in list order).
   } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
     std::stable_sort(

@@ -54,10 +54,11 @@ struct MaskStep {
 
 class Matcher {
  public:
-  // How the automaton is held: a full transition table (fast), or, for lists too large for
-  // one, its trie and failure links (memory proportional to the list). Auto picks the table
-  // whenever it fits in kDenseBytes.
-  enum class Form { Auto, Linked };
+  // How the "*"-free entries are searched: by an automaton with a full transition table (fast),
+  // or, for lists too large for one, by a hash table of the entries probed with a rolling hash
+  // for every entry length (memory proportional to the list). Auto picks the automaton
+  // whenever its table fits in kDenseBytes.
+  enum class Form { Auto, Hashed };
 
   Matcher() = default;  // matches nothing
   explicit Matcher(const WordList& list, Form form = Form::Auto);
@@ -85,6 +86,10 @@ class Matcher {
   static constexpr uint32_t kNone = UINT32_MAX;
 
   void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
+  enum class Kind : uint8_t;
+  void buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind);
+  template <class Occurrences>
+  void scanHashed(std::string_view text, std::string& lw, Occurrences& found) const;
   template <std::size_t K>
   void scanParts(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
   void scanRange(const unsigned char* text, std::size_t warm, std::size_t from, std::size_t to,
@@ -100,10 +105,13 @@ class Matcher {
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
   std::vector<uint32_t> patternLength_;
   std::size_t maxLength_ = 0;
-  // The linked form, kept instead of the table when the table would exceed kDenseBytes.
+  // The hashed form, used instead of the automaton when its table would exceed kDenseBytes.
   static constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
-  std::vector<uint32_t> firstChild_, nextSibling_, fail_;
-  std::vector<uint8_t> label_;
+  std::string hashedText_;               // the patterns' folded texts, one after another
+  std::vector<uint32_t> patternOffset_;  // per pattern: where its text starts in hashedText_
+  std::vector<uint32_t> slots_;          // open-addressing table of pattern ids
+  std::vector<uint32_t> lengths_;        // the distinct pattern lengths, ascending
+  unsigned slotBits_ = 0;
 };
 
 // Masks text with every root of list (builds a Matcher for the one call).

@@ -277,7 +277,7 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
     std::string text(len, ' ');
     for (char& ch : text) ch = alpha[pick(alpha.size())];
     const MaskResult slow = literalMask(text, list);
-    for (const auto form : {Matcher::Form::Auto, Matcher::Form::Linked}) {
+    for (const auto form : {Matcher::Form::Auto, Matcher::Form::Hashed}) {
       const MaskResult fast = Matcher(list, form).mask(text);
       ASSERT_EQ(fast.text, slow.text) << "round " << round << " text " << text;
       ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
@@ -294,7 +294,7 @@ TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   EXPECT_EQ(maskWords(text, ascending).text, std::string(15001, '*'));
   const std::string expected = literalMask(text, descending).text;
   EXPECT_EQ(maskWords(text, descending).text, expected);
-  EXPECT_EQ(Matcher(descending, Matcher::Form::Linked).mask(text).text, expected);
+  EXPECT_EQ(Matcher(descending, Matcher::Form::Hashed).mask(text).text, expected);
 }
 
 }  // namespace
