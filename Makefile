@@ -1,15 +1,20 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build bench plot deps clean
+.PHONY: run test build asan bench plot deps clean
 
 # Build (Release) and start the stand-in host on the terminal.
 run: deps build
 	./build/quorv
 
-# Build and run every test.
-test: deps build
+# Build and run every test: the native build, then the same suites under the sanitizers.
+test: deps build asan
 	ctest --preset native -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
 
 build:
 	cmake --preset native >/dev/null
