@@ -1,16 +1,18 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan bench plot deps clean
+.PHONY: run test build asan fuzz fuzzers bench plot deps clean
 
 # Build (Release) and start the stand-in host on the terminal.
 run: deps build
 	./build/quorv
 
-# Build and run every test: the native build, then the same suites under the sanitizers.
-test: deps build asan
+# Build and run every test: the native build, the same suites under the sanitizers, and a
+# short run of every fuzz target.
+test: deps build asan fuzzers
 	ctest --preset native -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+	bash scripts/run-fuzzers.sh $(FUZZ_SHORT_SECONDS)
 
 asan:
 	cmake --preset asan >/dev/null
@@ -30,6 +32,16 @@ bench: deps
 # The plot of the last `make bench` run (needs gnuplot).
 plot:
 	bash bench/plot.sh build-bench/bench.json bench/time-per-message.png
+
+# Every fuzz target for FUZZ_SECONDS seconds (all at once).
+FUZZ_SECONDS ?= 60
+FUZZ_SHORT_SECONDS ?= 20
+fuzz: deps fuzzers
+	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
+
+fuzzers:
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
 
 deps:
 	bash scripts/install-deps.sh
