@@ -71,7 +71,10 @@ Matcher::Matcher(const WordList& list, Form form) {
   for (std::size_t i = 0; i < n; ++i) {
     folded[i] = lowerCase(list[i]);
     const std::string& f = folded[i];
-    if (f.find_first_not_of('*') == std::string::npos) continue;  // empty, or only "*"
+    if (f.find_first_not_of('*') == std::string::npos) {  // empty, or only "*"
+      inactive_.push_back({i, f.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars, 0});
+      continue;
+    }
     if (f.find('*') != std::string::npos) {
       kind[i] = Kind::Starred;
       continue;
@@ -156,6 +159,7 @@ Matcher::Matcher(const WordList& list, Form form) {
       s = step(s, classOf[b]);
       if (minOut[s] < i) {
         kind[i] = Kind::Skip;
+        inactive_.push_back({i, Inactive::Reason::Contains, minOut[s]});
         break;
       }
     }
@@ -329,6 +333,7 @@ void Matcher::buildHashed(const std::vector<std::string>& folded, const std::vec
       if (patternLength_[q] == f.size() &&
           std::memcmp(hashedText_.data() + patternOffset_[q], f.data(), f.size()) == 0) {
         duplicate = true;  // a later copy never masks: the first one took every occurrence
+        inactive_.push_back({i, Inactive::Reason::Contains, patternEntry_[q]});
         break;
       }
     }

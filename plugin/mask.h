@@ -69,6 +69,17 @@ class Matcher {
   // Bytes held by the matcher's tables.
   std::size_t memoryBytes() const;
 
+  // An entry of the list that can never mask anything, and why: it is empty, it is made only
+  // of "*", or it contains the earlier "*"-free entry other (a duplicate when both fold to the
+  // same text), which always masks first.
+  struct Inactive {
+    enum class Reason { Empty, OnlyStars, Contains };
+    std::size_t entry;
+    Reason reason;
+    std::size_t other;
+  };
+  const std::vector<Inactive>& inactive() const { return inactive_; }
+
   // Entries of the list that can mask something; the others are empty, only "*", or contain an
   // earlier "*"-free entry (which always masks first, so they never find an occurrence).
   std::size_t activeEntries() const { return patternEntry_.size() + starred_.size(); }
@@ -97,6 +108,7 @@ class Matcher {
 
   std::vector<uint32_t> patternEntry_;  // per pattern ("*"-free entry): index into the list
   std::vector<StarredEntry> starred_;   // entries holding "*", in list order
+  std::vector<Inactive> inactive_;
   std::array<uint32_t, 256> class_{};   // message byte -> its class (column of the table)
   std::vector<uint32_t> delta_;         // next state, premultiplied by the number of classes
   uint32_t firstMatch_ = UINT32_MAX;    // premultiplied states from here on end an occurrence

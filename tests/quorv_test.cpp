@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -69,6 +71,116 @@ TEST_F(QuorvTest, AboutAndHelp) {
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--plugin PATH"), std::string::npos);
   EXPECT_EQ(quorv("--bogus", "", dir).status, 2);
+}
+
+// --- --check -------------------------------------------------------------------------------
+
+struct CheckCase {
+  const char* name;
+  const char* fixture;
+  int status;
+  std::vector<std::string> expected;  // lines that must appear (UTF-8)
+};
+
+class QuorvCheckTest : public QuorvTest, public ::testing::WithParamInterface<CheckCase> {};
+
+TEST_P(QuorvCheckTest, ReportsFindings) {
+  const CheckCase& c = GetParam();
+  const std::string path = std::string(FILTER_FIXTURES) + "/" + c.fixture;
+  const QuorvRun r = quorv("--check " + path, "", dir);
+  EXPECT_EQ(r.status, c.status) << r.out << r.err;
+  for (const std::string& line : c.expected)
+    EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, QuorvCheckTest,
+    ::testing::Values(
+        CheckCase{"Utf8",
+                  "utf8.txt",
+                  1,
+                  {"line 1: starts with a UTF-8 byte-order mark", "line 2 'козел': UTF-8 text",
+                   "iconv -f UTF-8 -t CP1251"}},
+        CheckCase{"NeverMask",
+                  "never.txt",
+                  1,
+                  {"line 2 '': empty line: masks nothing", "line 3 '**': only \"*\": masks nothing",
+                   "line 4 'AB': duplicate of line 1 'ab'",
+                   "line 5 'xaby': contains line 1 'ab', which always masks first",
+                   "30 entries read: 6 from", "5 findings"}},
+        CheckCase{"Spaces",
+                  "spaces.txt",
+                  1,
+                  {"line 1 'хер ': leading or trailing space", "line 2 '\\x09дебил': leading"}},
+        CheckCase{"InnocentWords",
+                  "innocent.txt",
+                  1,
+                  {"line 1 'манд' masks 19 common words, e.g. команда",
+                   "note: built-in #8 'манд': duplicate of line 1 'манд'"}},
+        CheckCase{
+            "Clean", "clean.txt", 0, {"note: built-in #1 'дур' masks", "процедура", "0 findings"}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QuorvTest, CheckOfAnUnreadableFileFailsWithInitsError) {
+  const QuorvRun missing = quorv("--check " + (dir / "nowhere.txt").string(), "", dir);
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("File not found"), std::string::npos) << missing.err;
+  fs::create_directories(dir);
+  const QuorvRun fifo = [&] {
+    const std::string p = (dir / "fifo.txt").string();
+    std::system(("mkfifo '" + p + "'").c_str());
+    return quorv("--check " + p, "", dir);
+  }();
+  EXPECT_EQ(fifo.status, 2);
+  EXPECT_NE(fifo.err.find("Cannot open file"), std::string::npos) << fifo.err;
+}
+
+TEST_F(QuorvTest, CheckReadsTheModulesWordFileByDefault) {
+  fs::create_directories(dir / "plugins");
+  std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << "ab\r\nab\r\n";
+  const QuorvRun r = quorv("--check", "", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("line 2 'ab': duplicate of line 1 'ab'"), std::string::npos) << r.out;
+}
+
+// --- --explain ---------------------------------------------------------------------------------
+
+// Each explained line: the module's output, then the steps. Applying the steps to the message
+// must give exactly the module's output.
+TEST_F(QuorvTest, ExplainAgreesWithTheModule) {
+  fs::create_directories(dir / "plugins");
+  std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << cp("идиотизм\r\n*b\r\n");
+  const std::vector<std::string> messages = {
+      "Ну ты ИДИОТ, Вася", "идиотизм и идиот", "команда корабля", "ab*b scrap", "чисто", ""};
+  std::string input;
+  for (const auto& m : messages) input += m + "\n";
+  const QuorvRun r = quorv("--explain", input, dir);
+  ASSERT_EQ(r.status, 0);
+  std::istringstream out(r.out);
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(out, line)) lines.push_back(line);
+  std::size_t at = 0;
+  for (const std::string& message : messages) {
+    ASSERT_LT(at, lines.size());
+    const std::string masked = lines[at++];
+    std::string rebuilt = cp(message);
+    for (; at < lines.size() && lines[at].rfind("  ", 0) == 0; ++at) {
+      // "  line 1 'идиотизм' at 1: 'идиотизм'" or "  built-in #19 'идиот' at 7: 'ИДИОТ'"
+      const std::size_t p = lines[at].rfind(" at ");
+      const std::size_t colon = lines[at].find(": '", p);
+      const std::size_t pos = std::stoul(lines[at].substr(p + 4, colon - p - 4)) - 1;
+      const std::string covered = cp(lines[at].substr(colon + 3, lines[at].size() - colon - 4));
+      ASSERT_EQ(rebuilt.substr(pos, covered.size()).find_first_not_of('*') == std::string::npos ||
+                    rebuilt.substr(pos, covered.size()) == covered,
+                true)
+          << lines[at];
+      rebuilt.replace(pos, covered.size(), std::string(covered.size(), '*'));
+    }
+    EXPECT_EQ(cp1251::toUtf8(rebuilt), masked) << message;
+  }
+  EXPECT_NE(r.out.find("  line 1 'идиотизм' at 1: 'идиотизм'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("  built-in #19 'идиот' at 7: 'ИДИОТ'"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "hoststring.h"
+#include "mask.h"
 #include "plugins.h"
+#include "wordcheck.h"
+#include "wordfile.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: quorv [--plugin PATH] [--about | --help]\n"
+    "Usage: quorv [--plugin PATH] [--explain | --check [FILE] | --about | --help]\n"
     "\n"
     "Stand-in chat host for the word filter. Loads the module (by default\n"
     "plugins/filter.qvx in quorv's own folder), calls category, about and init, then\n"
@@ -35,6 +38,12 @@ const char kUsage[] =
     "as \"?\".\n"
     "\n"
     "  --plugin PATH  load the module from PATH\n"
+    "  --explain      after each filtered line, list every masking in order: which\n"
+    "                 entry (words.txt line or built-in number), where, what it covered\n"
+    "  --check [FILE] check a word file (by default the words.txt the module reads):\n"
+    "                 wrong encoding, entries that can never mask, stray spaces, roots\n"
+    "                 that mask common words; exit 0 if clean, 1 on findings, 2 if the\n"
+    "                 file cannot be read\n"
     "  --about        print the module's about text and exit\n"
     "  --help         print this help and exit\n";
 
@@ -155,8 +164,8 @@ extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t, int32_t)
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::string plugin;
-  bool aboutOnly = false;
+  std::string plugin, checkFile;
+  bool aboutOnly = false, explainMode = false, checkMode = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (arg == "--help" || arg == "-h") {
@@ -164,6 +173,11 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--about") {
       aboutOnly = true;
+    } else if (arg == "--explain") {
+      explainMode = true;
+    } else if (arg == "--check") {
+      checkMode = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') checkFile = argv[++i];
     } else if (arg == "--plugin" && i + 1 < argc) {
       plugin = argv[++i];
     } else {
@@ -172,6 +186,17 @@ int main(int argc, char** argv) {
     }
   }
   if (plugin.empty()) plugin = ownFolder() + "/plugins/filter.qvx";
+  const std::string wordFile = filter::wordFilePath(plugin, "/");
+  if (checkMode) {
+    quorv::SourcedList list;
+    std::string raw, error;
+    const std::string path = checkFile.empty() ? wordFile : checkFile;
+    if (!quorv::loadList(path, list, raw, error)) {
+      std::fprintf(stderr, "quorv: %s: %s\n", path.c_str(), error.c_str());
+      return 2;
+    }
+    return quorv::check(list, raw, std::cout);
+  }
 
   const std::string charset = terminalCharset();
   const Converter fromTerminal(charset.c_str(), "CP1251");
@@ -210,6 +235,14 @@ int main(int argc, char** argv) {
   }
   std::fflush(stderr);
 
+  // For --explain: the same list the module built, and the module's own masking code.
+  quorv::SourcedList explained;
+  if (explainMode) {
+    std::string raw, error;
+    if (!quorv::loadList(wordFile, explained, raw, error)) explained = {};
+  }
+  const filter::Matcher explainer(explained.list);
+
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;
   while (std::getline(std::cin, line)) {
@@ -218,6 +251,11 @@ int main(int argc, char** argv) {
     const std::string shown = back(out.data());
     std::fwrite(shown.data(), 1, shown.size(), stdout);
     std::fputc('\n', stdout);
+    if (explainMode) {
+      std::fflush(stdout);
+      quorv::explain(explained, explainer, qv::hostStringView(message.chars()), std::cout);
+      std::cout.flush();
+    }
     std::fflush(stdout);
   }
   return 0;
