@@ -68,6 +68,12 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out);
 // module calls it only from processor(), only with the notice, 0 and -1.
 int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b);
 
+// On Windows, init() hands a failure to the host as a non-continuable structured exception
+// with this code (RaiseException); its two parameters are the error code (see qv::InOutError
+// below for the table) and a pointer to the zero-terminated message, valid until the next
+// init(). Elsewhere init() throws qv::FileOpenError or qv::InOutError.
+#define QV_INIT_FAILURE 0xE0515600u
+
 // Typed pointers for a host that resolves the entry points by name (dlsym/GetProcAddress).
 typedef int32_t(QV_CALL* QvCategoryFn)(void);
 typedef const char*(QV_CALL* QvAboutFn)(void);

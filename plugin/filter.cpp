@@ -1,4 +1,11 @@
 // The module filter: the four entry points the host calls. Thin glue over the core.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <cstdlib>
+#include <string>
+
 #include "hoststring.h"
 #include "mask.h"
 #include "platform.h"
@@ -16,6 +23,18 @@ filter::Matcher matcher;
 constexpr auto kNotice =
     qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
 
+#ifdef _WIN32
+// Hands a failure of init to the host as the platform's own exception: a C++ exception cannot
+// cross into a host built by another compiler. The message stays valid until the next init.
+[[noreturn]] void raise(const filter::Failure& failure) {
+  static std::string message;
+  message = failure.message;
+  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(failure.code),
+                             reinterpret_cast<ULONG_PTR>(message.c_str())};
+  RaiseException(QV_INIT_FAILURE, EXCEPTION_NONCONTINUABLE, 2, info);
+  std::abort();  // not reached: the exception cannot be continued
+}
+#else
 // Hands a failure of init to the host: here, where host and module share the C++ runtime, as
 // the exception type declared in the host interface.
 [[noreturn]] void raise(const filter::Failure& failure) {
@@ -23,6 +42,7 @@ constexpr auto kNotice =
     throw qv::FileOpenError(failure.code, failure.message);
   throw qv::InOutError(failure.code, failure.message);
 }
+#endif
 
 }  // namespace
 
@@ -34,10 +54,19 @@ QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
   matcher = filter::Matcher();
-  if (auto failure =
-          filter::buildWordList(wordList, filter::platform::builtinWords(), filter::wordFileStep))
-    raise(*failure);
-  matcher = filter::Matcher(wordList);
+  std::optional<filter::Failure> failure;
+  try {
+    failure = filter::buildWordList(wordList, filter::platform::builtinWords(),
+                                    filter::wordFileStep);
+    if (!failure)
+      matcher =
+          filter::Matcher(wordList, filter::Matcher::Form::Auto, filter::platform::foldTable());
+  } catch (const std::exception& e) {
+    // Out of memory for the list: nothing but the host's own failure type leaves init.
+    wordList.clear();
+    failure = filter::Failure{filter::Failure::Kind::InOut, 8, e.what()};
+  }
+  if (failure) raise(*failure);
 }
 
 QV_EXPORT void QV_CALL processor(const char* text, char* out) {

@@ -20,9 +20,10 @@
 
 namespace filter {
 
-std::string lowerCase(std::string_view s) {
+std::string lowerCase(std::string_view s, const FoldTable& fold) {
   std::string out(s.size(), '\0');
-  for (std::size_t i = 0; i < s.size(); ++i) out[i] = cp1251::foldByte(s[i]);
+  for (std::size_t i = 0; i < s.size(); ++i)
+    out[i] = static_cast<char>(fold[static_cast<unsigned char>(s[i])]);
   return out;
 }
 
@@ -62,14 +63,14 @@ void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
 
 enum class Matcher::Kind : uint8_t { Skip, Plain, Starred };
 
-Matcher::Matcher(const WordList& list, Form form) {
+Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_(fold) {
   const std::size_t n = list.size();
   if (n >= kNone) throw std::length_error("word list too long");
   std::vector<std::string> folded(n);
   std::vector<Kind> kind(n, Kind::Skip);
   std::array<uint32_t, 256> classOf{};  // folded byte -> class; 0 for bytes of no pattern
   for (std::size_t i = 0; i < n; ++i) {
-    folded[i] = lowerCase(list[i]);
+    folded[i] = lowerCase(list[i], fold_);
     const std::string& f = folded[i];
     if (f.find_first_not_of('*') == std::string::npos) {  // empty, or only "*"
       inactive_.push_back({i, f.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars, 0});
@@ -87,7 +88,7 @@ Matcher::Matcher(const WordList& list, Form form) {
     if (c) c = classes++;
   classes_ = classes;
   const std::size_t C = classes;
-  for (int b = 0; b < 256; ++b) class_[b] = classOf[cp1251::kFold[b]];
+  for (int b = 0; b < 256; ++b) class_[b] = classOf[fold_[b]];
 
   uint64_t plainBytes = 0;
   for (std::size_t i = 0; i < n; ++i)
@@ -357,7 +358,7 @@ void Matcher::buildHashed(const std::vector<std::string>& folded, const std::vec
 template <class Occurrences>
 void Matcher::scanHashed(std::string_view text, std::string& lw, Occurrences& found) const {
   lw.assign(text);
-  for (char& c : lw) c = cp1251::foldByte(c);
+  for (char& c : lw) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
   const auto* t = reinterpret_cast<const unsigned char*>(lw.data());
   const std::size_t n = lw.size();
   const std::size_t mask = slots_.size() - 1;
@@ -464,7 +465,7 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   auto searchStarred = [&](const StarredEntry& e) {
     if (!haveLw) {
       sc.lw.assign(r.text);  // masked positions are "*" already, and fold to "*"
-      for (char& c : sc.lw) c = cp1251::foldByte(c);
+      for (char& c : sc.lw) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
       haveLw = true;
     }
     // Search again after each masking: only the characters just masked changed, so no new

@@ -4,8 +4,9 @@
 // The rules, which are those of the plain procedure "for each entry in list order, find its
 // first occurrence in the folded text, mask it in both the text and the folded copy, search the
 // same entry again, and go on to the next entry when none is left":
-//  - Case is folded on both sides with the Windows-1251 table of cp1251::kFold (A-Z, А-Я, Ё and
-//    the 14 other capitals); every other byte, those above 127 included, compares as it is.
+//  - Case is folded on both sides with a byte table: by default that of Windows-1251
+//    (cp1251::kFold: A-Z, А-Я, Ё and the 14 other capitals; every other byte, those above 127
+//    included, compares as it is); on Windows the module passes the system's own.
 //    Outside masked spans the text keeps its own letters and case.
 //  - No word boundaries: "бля" masks "рубля" to "ру***".
 //  - List order: an entry sees the text as the earlier entries left it. With "идиотизм" ahead
@@ -32,12 +33,16 @@
 #include <string_view>
 #include <vector>
 
+#include "cp1251.h"
 #include "wordlist.h"
 
 namespace filter {
 
-// The text folded to lower case with the Windows-1251 table; same length.
-std::string lowerCase(std::string_view s);
+// A byte-to-lower-case table.
+using FoldTable = std::array<unsigned char, 256>;
+
+// The text folded to lower case with the table; same length.
+std::string lowerCase(std::string_view s, const FoldTable& fold = cp1251::kFold);
 
 struct MaskResult {
   std::string text;     // the masked text, exactly as long as the message
@@ -61,7 +66,8 @@ class Matcher {
   enum class Form { Auto, Hashed };
 
   Matcher() = default;  // matches nothing
-  explicit Matcher(const WordList& list, Form form = Form::Auto);
+  explicit Matcher(const WordList& list, Form form = Form::Auto,
+                   const FoldTable& fold = cp1251::kFold);
 
   // Masks text; when steps is given, appends every masking to it in the order performed.
   MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr) const;
@@ -110,6 +116,7 @@ class Matcher {
   std::vector<StarredEntry> starred_;   // entries holding "*", in list order
   std::vector<Inactive> inactive_;
   std::array<uint32_t, 256> class_{};   // message byte -> its class (column of the table)
+  FoldTable fold_ = cp1251::kFold;
   std::vector<uint32_t> delta_;         // next state, premultiplied by the number of classes
   uint32_t firstMatch_ = UINT32_MAX;    // premultiplied states from here on end an occurrence
   uint32_t classes_ = 1;

@@ -3,6 +3,7 @@
 #ifndef FILTER_PLUGIN_PLATFORM_H
 #define FILTER_PLUGIN_PLATFORM_H
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ std::optional<Failure> createEmptyFile(const std::string& path);
 // Shows the about text (lines separated by CR) in a box captioned "About"; returns when the
 // user has closed it.
 void showAbout(std::string_view text);
+
+// The system's byte-to-lower-case table for its active 8-bit code page.
+const std::array<unsigned char, 256>& foldTable();
 
 // Sounds the system's default beep.
 void beep();

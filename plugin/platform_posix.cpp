@@ -122,6 +122,9 @@ void showAbout(std::string_view text) {
   writeAll(STDERR_FILENO, "About\n" + cp1251::toUtf8(lines) + "\n");
 }
 
+// No system conversion for Windows-1251 here: the code page's own table.
+const std::array<unsigned char, 256>& foldTable() { return cp1251::kFold; }
+
 void beep() { writeAll(STDERR_FILENO, "\a"); }
 
 }  // namespace filter::platform

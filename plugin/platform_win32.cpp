@@ -1,0 +1,118 @@
+// The platform layer on Windows: the built-in data as a resource of the module, files through
+// CreateFileA and ReadFile, the about box, the beep and the system's case conversion.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+
+extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module's own base: its handle
+
+namespace filter::platform {
+
+namespace {
+
+HMODULE self() { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+// The input/output failure for a Win32 error code, in the codes of the error table.
+Failure ioFailure(DWORD err) {
+  switch (err) {
+    case ERROR_FILE_EXISTS:     // CREATE_NEW where a file or a folder already stands
+    case ERROR_ALREADY_EXISTS:  // the same, as some systems report it
+      return inOutFailure(5);
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_FULL:
+      return inOutFailure(101);
+    default:  // 2, 3, 4 and 5 are the table's own codes
+      return inOutFailure(static_cast<int>(err));
+  }
+}
+
+}  // namespace
+
+std::string_view builtinWords() {
+  // Resource names compare without regard to case: "words" finds the resource WORDS.
+  HRSRC info = FindResourceA(self(), "words", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  HGLOBAL data = info ? LoadResource(self(), info) : nullptr;
+  const void* bytes = data ? LockResource(data) : nullptr;
+  if (!bytes) return {};
+  return {static_cast<const char*>(bytes), SizeofResource(self(), info)};
+}
+
+std::string moduleFileName() {
+  std::vector<char> name(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameA(self(), name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    if (n < name.size()) return std::string(name.data(), n);
+    name.resize(name.size() * 2);  // cut short: try again with more room
+  }
+}
+
+bool isFile(const std::string& path) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = FindFirstFileA(path.c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  FindClose(h);
+  return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+std::optional<Failure> readWholeFile(const std::string& path, std::string& content) {
+  // Others may read the file while it is read here, but not write it.
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioFailure(GetLastError()).code, path);
+  if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe or a device would never end
+    CloseHandle(h);
+    return fileOpenFailure(5, path);
+  }
+  content.clear();
+  const DWORD size = GetFileSize(h, nullptr);
+  if (size != INVALID_FILE_SIZE) content.reserve(size);
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+      const DWORD err = GetLastError();
+      CloseHandle(h);
+      return ioFailure(err);
+    }
+    if (n == 0) break;
+    content.append(buffer, n);
+  }
+  CloseHandle(h);
+  return std::nullopt;
+}
+
+std::optional<Failure> createEmptyFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return ioFailure(GetLastError());
+  if (!CloseHandle(h)) return ioFailure(GetLastError());
+  return std::nullopt;
+}
+
+void showAbout(std::string_view text) {
+  const std::string z(text);
+  MessageBoxA(nullptr, z.c_str(), "About", MB_ICONINFORMATION | MB_OK);
+}
+
+const std::array<unsigned char, 256>& foldTable() {
+  static const std::array<unsigned char, 256> table = [] {
+    std::array<unsigned char, 256> t{};
+    char bytes[256];
+    for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+    CharLowerBuffA(bytes, 256);
+    for (int b = 0; b < 256; ++b) t[b] = static_cast<unsigned char>(bytes[b]);
+    // Masking relies on "*" and only "*" folding to "*".
+    for (int b = 0; b < 256; ++b)
+      if ((t[b] == '*') != (b == '*')) t[b] = static_cast<unsigned char>(b);
+    return t;
+  }();
+  return table;
+}
+
+void beep() { MessageBeep(0); }
+
+}  // namespace filter::platform
