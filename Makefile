@@ -1,18 +1,24 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan fuzz fuzzers bench plot deps clean
+.PHONY: run test build asan windows fuzz fuzzers bench plot deps clean
 
 # Build (Release) and start the stand-in host on the terminal.
 run: deps build
 	./build/quorv
 
-# Build and run every test: the native build, the same suites under the sanitizers, and a
-# short run of every fuzz target.
-test: deps build asan fuzzers
+# Build and run every test: the native build, the same suites under the sanitizers, a short
+# run of every fuzz target, and the Windows module's suites under Wine.
+test: deps build asan fuzzers windows
 	ctest --preset native -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	bash scripts/run-fuzzers.sh $(FUZZ_SHORT_SECONDS)
+	bash scripts/run-windows-tests.sh
+
+# The 32-bit Windows module (build-windows/plugins/filter.qvx) and its tests.
+windows:
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
 
 asan:
 	cmake --preset asan >/dev/null

@@ -56,8 +56,8 @@ QV_EXPORT void QV_CALL init(void) {
   matcher = filter::Matcher();
   std::optional<filter::Failure> failure;
   try {
-    failure = filter::buildWordList(wordList, filter::platform::builtinWords(),
-                                    filter::wordFileStep);
+    failure =
+        filter::buildWordList(wordList, filter::platform::builtinWords(), filter::wordFileStep);
     if (!failure)
       matcher =
           filter::Matcher(wordList, filter::Matcher::Form::Auto, filter::platform::foldTable());

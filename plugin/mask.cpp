@@ -73,7 +73,8 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
     folded[i] = lowerCase(list[i], fold_);
     const std::string& f = folded[i];
     if (f.find_first_not_of('*') == std::string::npos) {  // empty, or only "*"
-      inactive_.push_back({i, f.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars, 0});
+      inactive_.push_back(
+          {i, f.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars, 0});
       continue;
     }
     if (f.find('*') != std::string::npos) {

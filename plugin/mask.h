@@ -115,10 +115,10 @@ class Matcher {
   std::vector<uint32_t> patternEntry_;  // per pattern ("*"-free entry): index into the list
   std::vector<StarredEntry> starred_;   // entries holding "*", in list order
   std::vector<Inactive> inactive_;
-  std::array<uint32_t, 256> class_{};   // message byte -> its class (column of the table)
+  std::array<uint32_t, 256> class_{};  // message byte -> its class (column of the table)
   FoldTable fold_ = cp1251::kFold;
-  std::vector<uint32_t> delta_;         // next state, premultiplied by the number of classes
-  uint32_t firstMatch_ = UINT32_MAX;    // premultiplied states from here on end an occurrence
+  std::vector<uint32_t> delta_;       // next state, premultiplied by the number of classes
+  uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
   uint32_t classes_ = 1;
   std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there

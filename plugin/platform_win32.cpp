@@ -22,8 +22,7 @@ Failure ioFailure(DWORD err) {
     case ERROR_ALREADY_EXISTS:  // the same, as some systems report it
       return inOutFailure(5);
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL:
-      return inOutFailure(101);
+    case ERROR_DISK_FULL: return inOutFailure(101);
     default:  // 2, 3, 4 and 5 are the table's own codes
       return inOutFailure(static_cast<int>(err));
   }
@@ -86,8 +85,8 @@ std::optional<Failure> readWholeFile(const std::string& path, std::string& conte
 }
 
 std::optional<Failure> createEmptyFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
   if (h == INVALID_HANDLE_VALUE) return ioFailure(GetLastError());
   if (!CloseHandle(h)) return ioFailure(GetLastError());
   return std::nullopt;

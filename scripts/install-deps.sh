@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building and testing need, where they are missing.
-# Run as root (as CI does); otherwise it prints the command to run and fails.
+# Installs the Debian packages that building and testing need, where they are missing: the
+# native toolchain and GoogleTest, clang's fuzzing runtime, the 32-bit Windows cross compiler
+# and Wine, and the ru_RU.CP1251 locale (Wine takes its ANSI code page from it).
+# Run as root (as CI does); otherwise it prints the commands to run and fails.
 set -euo pipefail
 
 need=()
+i386=0
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_pkg() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
@@ -11,18 +14,31 @@ have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
-have_pkg libgmock-dev || need+=(libgmock-dev)
+have_pkg googletest || need+=(googletest)
+have_cmd clang++ || need+=(clang)
+have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
+have_cmd wine || need+=(wine)
+have_pkg wine32:i386 || { need+=(wine32:i386); i386=1; }
+have_cmd localedef || need+=(locales)
+have_locale() { locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; }
 
-if [ "${#need[@]}" -eq 0 ]; then
-  exit 0
+cmds=()
+if [ "${#need[@]}" -gt 0 ]; then
+  [ "$i386" -eq 1 ] && cmds+=("dpkg --add-architecture i386")
+  cmds+=("apt-get update" "apt-get install -y --no-install-recommends ${need[*]}")
 fi
-cmd="apt-get update && apt-get install -y --no-install-recommends ${need[*]}"
+have_locale || cmds+=("localedef -i ru_RU -f CP1251 ru_RU.CP1251")
+[ "${#cmds[@]}" -eq 0 ] && exit 0
+
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages: ${need[*]}" >&2
-  echo "Install them as root with:  $cmd" >&2
+  echo "Missing for the build and tests: ${need[*]:-} (and the locale ru_RU.CP1251 if listed below)" >&2
+  echo "Run as root:" >&2
+  for c in "${cmds[@]}"; do echo "  $c" >&2; done
   exit 1
 fi
-echo "Installing: ${need[*]}"
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -q
-apt-get install -y -q --no-install-recommends "${need[@]}"
+for c in "${cmds[@]}"; do
+  echo "+ $c"
+  $c
+done

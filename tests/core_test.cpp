@@ -1,6 +1,10 @@
 // Tests of the core: cutting text into entries, the built-in data, case folding, masking.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <iconv.h>
+#endif
 
 #include <clocale>
 #include <cwctype>
@@ -102,6 +106,17 @@ TEST(Failure, MessagesByCode) {
 
 // --- lowerCase --------------------------------------------------------------------------------
 
+#ifdef _WIN32
+// The system's conversion, under the code page 1251, agrees with the table on every byte.
+TEST(LowerCase, CharLowerBuffAgreesWithTheTable) {
+  ASSERT_EQ(GetACP(), 1251u) << "run with a Russian locale (LC_ALL=ru_RU.CP1251 under Wine)";
+  char bytes[256];
+  for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
+  CharLowerBuffA(bytes, 256);
+  for (int b = 0; b < 256; ++b)
+    EXPECT_EQ(static_cast<unsigned char>(bytes[b]), cp1251::kFold[b]) << "byte " << b;
+}
+#else
 // Every byte against the Unicode lower-case mapping, taken independently of the table: the
 // byte decoded by iconv, lowered by the C library in a UTF-8 locale, encoded back.
 TEST(LowerCase, AgreesWithUnicodeOnAll256Bytes) {
@@ -136,6 +151,8 @@ TEST(LowerCase, AgreesWithUnicodeOnAll256Bytes) {
   iconv_close(enc);
   std::setlocale(LC_CTYPE, "C");
 }
+
+#endif
 
 TEST(LowerCase, KeepsLength) {
   const std::string s("\0A\xC0\xA8z", 5);

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Runs the Windows suites under Wine: a prefix of the build's own, one wineserver kept up for
+# the whole run (each Wine start is then quick), the ANSI code page 1251.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+export WINEPREFIX=$top/build-windows/wineprefix WINEDEBUG=-all LC_ALL=ru_RU.CP1251 DISPLAY=
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; then
+  echo "The locale ru_RU.CP1251 is missing; as root: localedef -i ru_RU -f CP1251 ru_RU.CP1251" >&2
+  exit 1
+fi
+mkdir -p "$WINEPREFIX"
+# The server and Wine's own background processes must not hold the test runner's output
+# open: start them here, with nothing of ours on their standard streams.
+wineserver -p </dev/null >/dev/null 2>&1 || true  # already up for this prefix is fine too
+trap 'wineserver -k 2>/dev/null || true' EXIT
+[ -f "$WINEPREFIX/system.reg" ] || echo "Creating the Wine prefix $WINEPREFIX"
+wineboot </dev/null >/dev/null 2>&1 || true
+cd "$top"
+ctest --preset windows "$@"

@@ -1,0 +1,207 @@
+// The real Windows module through LoadLibrary and GetProcAddress, as the host uses it. This
+// program is built as quorv.exe: the module imports SayText from the executable of that name.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins.h"
+#include "seh_init.h"
+#include "test_support.h"
+
+namespace {
+
+struct SayTextCall {
+  std::string text;
+  int32_t refCount, length, a, b;
+};
+std::vector<SayTextCall> calls;
+
+}  // namespace
+
+extern "C" int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b) {
+  const auto* header = reinterpret_cast<const QvHostStringHeader*>(text - 8);
+  calls.push_back({std::string(text, static_cast<std::size_t>(header->length)), header->refCount,
+                   header->length, a, b});
+  return 0;
+}
+
+namespace filter::testing {
+namespace {
+
+// A new, empty folder of its own (names of earlier runs may still stand: never reuse one).
+std::string tempFolder() {
+  char base[MAX_PATH + 1];
+  GetTempPathA(sizeof base, base);
+  for (unsigned serial = 0;; ++serial) {
+    const std::string path = std::string(base) + "filter-win-" + std::to_string(GetTickCount64()) +
+                             "-" + std::to_string(serial);
+    if (CreateDirectoryA(path.c_str(), nullptr)) return path;
+  }
+}
+
+void writeFile(const std::string& path, const std::string& content) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+}
+
+// A copy of the module in a folder of its own, loaded.
+class Module {
+ public:
+  explicit Module(const std::string& folder) : folder_(folder) {
+    path_ = folder + "\\filter.qvx";
+    if (!CopyFileA(FILTER_MODULE_PATH, path_.c_str(), FALSE)) throw std::runtime_error("copy");
+    handle_ = LoadLibraryA(path_.c_str());
+    if (!handle_) throw std::runtime_error("LoadLibrary");
+    category = reinterpret_cast<QvCategoryFn>(entry("category"));
+    about = reinterpret_cast<QvAboutFn>(entry("about"));
+    init = reinterpret_cast<QvInitFn>(entry("init"));
+    processor = reinterpret_cast<QvProcessorFn>(entry("processor"));
+  }
+  ~Module() { FreeLibrary(handle_); }
+  void* entry(const char* name) { return reinterpret_cast<void*>(GetProcAddress(handle_, name)); }
+  void* entry(int ordinal) {
+    return reinterpret_cast<void*>(GetProcAddress(handle_, MAKEINTRESOURCEA(ordinal)));
+  }
+  std::string wordFile() const { return folder_ + "\\words.txt"; }
+
+  std::string process(const std::string& text, int32_t* countAfter = nullptr) {
+    std::vector<int32_t> storage((8 + text.size() + 1 + 3) / 4 + 1);
+    storage[0] = 1;
+    storage[1] = static_cast<int32_t>(text.size());
+    char* chars = reinterpret_cast<char*>(storage.data()) + 8;
+    std::memcpy(chars, text.data(), text.size() + 1);
+    std::vector<char> out(QV_OUT_SIZE, '\x55');
+    processor(chars, out.data());
+    if (countAfter) *countAfter = storage[0];
+    EXPECT_EQ(out[QV_OUT_CHARS], '\0');
+    EXPECT_EQ(std::string(chars, text.size()), text) << "the host's text is unchanged";
+    return out.data();
+  }
+
+  QvCategoryFn category;
+  QvAboutFn about;
+  QvInitFn init;
+  QvProcessorFn processor;
+
+ private:
+  std::string folder_, path_;
+  HMODULE handle_ = nullptr;
+};
+
+class WinModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { calls.clear(); }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+  std::string folder = tempFolder();
+};
+
+TEST_F(WinModuleTest, ExportsByNameAndByOrdinal) {
+  Module m(folder);
+  const char* names[] = {"category", "processor", "about", "init"};
+  for (int ordinal = 1; ordinal <= 4; ++ordinal) {
+    EXPECT_NE(m.entry(names[ordinal - 1]), nullptr) << names[ordinal - 1];
+    EXPECT_EQ(m.entry(ordinal), m.entry(names[ordinal - 1])) << ordinal;
+  }
+}
+
+TEST_F(WinModuleTest, CategoryAndAboutBeforeInit) {
+  Module m(folder);
+  EXPECT_EQ(m.category(), 0);
+  EXPECT_EQ(std::string(m.about()),
+            cp("Фильтр слов\rВерсия " FILTER_VERSION
+               "\r\rМодуль фильтрующий слова. Список слов в файле \"words.txt\"\rДобавляя корни "
+               "слов в фильтр не забудьте перезапустить программу"));
+  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "before init nothing is masked";
+}
+
+TEST_F(WinModuleTest, FirstStartThenExampleEndToEnd) {
+  Module m(folder);
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  ASSERT_TRUE(GetFileAttributesExA(m.wordFile().c_str(), GetFileExInfoStandard, &data));
+  EXPECT_EQ(data.nFileSizeLow, 0u) << "words.txt created empty";
+  int32_t count = 0;
+  EXPECT_EQ(m.process(cp("Ну ты ИДИОТ, Вася"), &count), cp("Ну ты *****, Вася"));
+  EXPECT_EQ(count, 1);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].text, cp("Ташвик: Не ругайтесь!"));
+  EXPECT_EQ(calls[0].refCount, -1);
+  EXPECT_EQ(calls[0].length, 21);
+  EXPECT_EQ(calls[0].a, 0);
+  EXPECT_EQ(calls[0].b, -1);
+  for (const std::string& root : builtinRootsUtf8())
+    EXPECT_EQ(m.process(cp(root)), std::string(cp(root).size(), '*')) << root;
+  EXPECT_EQ(m.process(cp("Ёлки, ЁЖ, рубля, Bitch!")), cp("Ёлки, ЁЖ, ру***, *****!"));
+}
+
+TEST_F(WinModuleTest, FileEntriesComeFirst) {
+  writeFile(folder + "\\words.txt", cp("козел\r\nдебил\nидиотизм"));
+  Module m(folder);
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(m.process(cp("Козел, ДЕБИЛ, идиотизм")), cp("*****, *****, ********"));
+}
+
+TEST_F(WinModuleTest, LongMessagesAreCut) {
+  Module m(folder);
+  quorv::callInit(m.init);
+  for (std::size_t n : {15001u, 15002u, 20000u}) {
+    const std::size_t at = std::min<std::size_t>(14999, n - 3);  // across the cut if it can be
+    std::string text(n, 'x');
+    text.replace(at, 3, cp("хер"));
+    std::string expected = text;
+    expected.replace(at, 3, "***");
+    expected.resize(QV_OUT_CHARS);
+    EXPECT_EQ(m.process(text), expected) << n;
+  }
+}
+
+TEST_F(WinModuleTest, FolderNamedWordsTxtFailsInit) {
+  CreateDirectoryA((folder + "\\words.txt").c_str(), nullptr);
+  Module m(folder);
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.code, 5u);
+  EXPECT_EQ(r.message, "File access denied");
+  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "the list stays empty";
+  RemoveDirectoryA((folder + "\\words.txt").c_str());
+  EXPECT_FALSE(quorv::callInit(m.init).failed) << "works again once the cause is gone";
+  EXPECT_EQ(m.process(cp("идиот")), "*****");
+}
+
+TEST_F(WinModuleTest, FileLockedForWritingCannotBeOpened) {
+  writeFile(folder + "\\words.txt", "qq");
+  Module m(folder);
+  HANDLE writer =
+      CreateFileA(m.wordFile().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  CloseHandle(writer);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.message, "Cannot open file " + m.wordFile());
+}
+
+// A host that has the shared gcc unwinder loaded (built with mingw's shared runtime, or with
+// another plug-in that uses it) must still get init's failure, not an aborted process.
+TEST_F(WinModuleTest, FailureReachesAHostWithTheSharedUnwinderLoaded) {
+  ASSERT_NE(LoadLibraryA("libgcc_s_dw2-1.dll"), nullptr);
+  CreateDirectoryA((folder + "\\words.txt").c_str(), nullptr);
+  Module m(folder);
+  for (int i = 0; i < 3; ++i) {
+    const quorv::InitOutcome r = quorv::callInit(m.init);
+    EXPECT_TRUE(r.failed);
+    EXPECT_EQ(r.message, "File access denied");
+  }
+}
+
+}  // namespace
+}  // namespace filter::testing
