@@ -253,8 +253,9 @@ void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t fr
 // pattern early, so that occurrences ending in it are found whole.
 template <std::size_t K>
 void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+  static_assert(K <= kMaxParts);
   const std::size_t part = n / K;
-  thread_local std::vector<Hit> more[K - 1];
+  std::vector<Hit>* more = &scratch_.hits[1];
   const uint32_t* d = delta_.data();
   const uint32_t* cls = class_.data();
   const uint32_t fm = firstMatch_;
@@ -283,7 +284,7 @@ void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>&
     st = d[st + cls[t[i]]];
     if (st >= fm) last.push_back({static_cast<uint32_t>(i), st});
   }
-  for (auto& m : more) hits.insert(hits.end(), m.begin(), m.end());
+  for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
 }
 
 void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
@@ -385,32 +386,13 @@ void Matcher::scanHashed(std::string_view text, std::string& lw, Occurrences& fo
   }
 }
 
-namespace {
-
-struct Occurrence {
-  uint32_t pattern;
-  uint32_t start;
-};
-
-// Scratch space reused from call to call (one set per thread).
-struct Scratch {
-  std::vector<uint64_t> bits;
-  std::vector<Occurrence> found, grouped;
-  std::vector<uint32_t> counts;
-  std::string lw;
-};
-
-}  // namespace
-
 MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) const {
   MaskResult r{std::string(text), false};
   const std::size_t n = text.size();
   if ((patternEntry_.empty() && starred_.empty()) || n == 0) return r;
   if (n >= UINT32_MAX) throw std::length_error("text too long");
-  thread_local Scratch tls;
-  thread_local std::vector<Hit> tlsHits;
-  Scratch& sc = tls;
-  std::vector<Hit>& hits = tlsHits;
+  Scratch& sc = scratch_;
+  std::vector<Hit>& hits = sc.hits[0];
   char* w = r.text.data();
   sc.bits.assign((n + 63) / 64, 0);
   uint64_t* bits = sc.bits.data();
@@ -486,12 +468,24 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
     while (nextStarred < starred_.size() && starred_[nextStarred].plainBefore <= q)
       searchStarred(starred_[nextStarred++]);
     const std::size_t len = patternLength_[q];
+    const Occurrence* groupEnd = occ;
+    while (groupEnd != occEnd && groupEnd->pattern == q) ++groupEnd;
+    // The first masking entry finds nothing masked yet; the last one leaves no one to read
+    // what it masks. Both then skip the bitset, which matters when occurrences are many.
+    const bool check = r.masked;
+    const bool record = groupEnd != occEnd || nextStarred < starred_.size() || haveLw;
+    const uint32_t entry = patternEntry_[q];
     std::size_t takenEnd = 0;
-    for (; occ != occEnd && occ->pattern == q; ++occ) {
-      if (occ->start < takenEnd || anySet(bits, occ->start, len)) continue;
-      take(patternEntry_[q], occ->start, len);
-      takenEnd = occ->start + len;
+    for (; occ != groupEnd; ++occ) {
+      const std::size_t start = occ->start;
+      if (start < takenEnd || (check && anySet(bits, start, len))) continue;
+      for (std::size_t k = 0; k < len; ++k) w[start + k] = '*';
+      if (haveLw) std::memset(sc.lw.data() + start, '*', len);
+      if (record) setBits(bits, start, len);
+      if (steps) steps->push_back({entry, start, len});
+      takenEnd = start + len;
     }
+    r.masked |= takenEnd != 0;
   }
   while (nextStarred < starred_.size()) searchStarred(starred_[nextStarred++]);
   return r;

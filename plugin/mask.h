@@ -100,6 +100,21 @@ class Matcher {
     uint32_t end;    // index of the last character of the occurrence(s)
     uint32_t state;  // match state reached there
   };
+  struct Occurrence {
+    uint32_t pattern;
+    uint32_t start;
+  };
+  // Working space of mask(), kept from call to call so that a message costs no allocation.
+  // It makes mask() unfit for two threads at once on one Matcher; the module has one thread.
+  static constexpr std::size_t kMaxParts = 8;
+  struct Scratch {
+    std::vector<Hit> hits[kMaxParts];  // [0]: all hits; [1..]: those of the other scan parts
+    std::vector<uint64_t> bits;
+    std::vector<Occurrence> found, grouped;
+    std::vector<uint32_t> counts;
+    std::string lw;
+  };
+  mutable Scratch scratch_;
   static constexpr uint32_t kNone = UINT32_MAX;
 
   void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
