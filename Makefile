@@ -35,6 +35,9 @@ bench: deps
 	./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
 	  --benchmark_out_format=json $(BENCH_ARGS)
 
+# Medians of five runs: this machine is a shared virtual one.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
+
 # The plot of the last `make bench` run (needs gnuplot).
 plot:
 	bash bench/plot.sh build-bench/bench.json bench/time-per-message.png

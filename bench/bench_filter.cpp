@@ -145,8 +145,10 @@ class Recorder : public benchmark::ConsoleReporter {
  public:
   std::map<std::string, double> ns;
   void ReportRuns(const std::vector<Run>& runs) override {
+    // With repetitions, the median stands for the case; a single run stands for itself.
     for (const Run& r : runs) {
-      std::string name = r.benchmark_name();
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
+      std::string name = r.run_name.str();
       name = name.substr(0, name.find("/min_time"));
       ns[name] = r.GetAdjustedRealTime();
     }

@@ -9,7 +9,11 @@ data=$(mktemp)
 trap 'rm -f "$data"' EXIT
 python3 - "$json" >"$data" <<'PY'
 import json, sys
-runs = {b["name"].split("/min_time")[0]: b["real_time"] for b in json.load(open(sys.argv[1]))["benchmarks"]}
+runs = {}
+for b in json.load(open(sys.argv[1]))["benchmarks"]:
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        continue
+    runs[b["run_name"].split("/min_time")[0]] = b["real_time"]
 for roots in ("24", "1024", "10024"):
     tag = roots + "/roots15001"
     print(roots, runs["literal/" + tag], runs["processor/" + tag], runs["floor/" + tag])
