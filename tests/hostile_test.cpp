@@ -18,9 +18,13 @@ class HostileTest : public ::testing::Test {
   void writeWords(const std::string& content) {
     std::ofstream(dir.path() / "words.txt", std::ios::binary) << content;
   }
+  // Loads the module and runs init, which must leave every file in the folder as it was.
   std::unique_ptr<Module> loadAndInit() {
     auto m = std::make_unique<Module>(dir.path());
+    const bool hadWordFile = fs::exists(dir.path() / "words.txt");
+    const auto before = snapshot(dir.path());
     captureStderr([&] { m->init(); });
+    if (hadWordFile) EXPECT_EQ(snapshot(dir.path()), before) << "init changed the folder";
     return m;
   }
   std::string process(Module& m, const std::string& text) {

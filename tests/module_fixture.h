@@ -11,7 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -33,6 +36,24 @@ struct SayTextCall {
   int32_t b;
 };
 std::vector<SayTextCall>& sayTextCalls();
+
+inline std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Everything in a folder (names, sizes, contents), to prove init touched nothing else.
+inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    const std::string what = e.is_symlink()        ? "link"
+                             : e.is_directory()    ? "dir"
+                             : e.is_regular_file() ? readBytes(e.path())
+                                                   : "special";
+    files[e.path().string()] = what;
+  }
+  return files;
+}
 
 // A fresh temporary folder, removed with everything in it.
 class TempDir {

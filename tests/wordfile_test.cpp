@@ -19,19 +19,6 @@ void writeFile(const fs::path& p, std::string_view content) {
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
-// Everything in a folder (names, sizes, contents), to prove init touched nothing else.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string what = e.is_symlink()        ? "link"
-                             : e.is_directory()    ? "dir"
-                             : e.is_regular_file() ? readFile(e.path())
-                                                   : "special";
-    files[e.path().string()] = what;
-  }
-  return files;
-}
-
 class WordFileTest : public ::testing::Test {
  protected:
   void SetUp() override { sayTextCalls().clear(); }
