@@ -219,11 +219,19 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
       row[label[t]] = static_cast<uint32_t>(newId[t] * C);
     if (outState[s] != kNone) matchPattern_[newId[s] - plainStates] = patternAt[outState[s]];
   }
+  // A small automaton also gets a table indexed by the byte itself: one lookup less per byte.
+  if (states <= kDirectStates) {
+    firstMatchDirect_ = plainStates << 8;
+    direct_.resize(states << 8);
+    for (std::size_t id = 0; id < states; ++id)
+      for (int b = 0; b < 256; ++b)
+        direct_[(id << 8) | b] = static_cast<uint16_t>((delta_[id * C + class_[b]] / C) << 8);
+  }
 }
 
 std::size_t Matcher::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
-                      hashedText_.capacity() +
+                      direct_.capacity() * sizeof(uint16_t) + hashedText_.capacity() +
                       (matchPattern_.capacity() + nextPattern_.capacity() +
                        patternLength_.capacity() + patternEntry_.capacity() +
                        patternOffset_.capacity() + slots_.capacity() + lengths_.capacity()) *
@@ -251,38 +259,48 @@ void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t fr
 // texts are cut into K parts scanned in lockstep, so that K independent chains of table lookups
 // are in flight at once; each part after the first starts scanning the length of the longest
 // pattern early, so that occurrences ending in it are found whole.
-template <std::size_t K>
+template <std::size_t K, bool Direct>
 void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
   static_assert(K <= kMaxParts);
   const std::size_t part = n / K;
   std::vector<Hit>* more = &scratch_.hits[1];
   const uint32_t* d = delta_.data();
+  const uint16_t* d16 = direct_.data();
   const uint32_t* cls = class_.data();
-  const uint32_t fm = firstMatch_;
+  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
+  // One transition: through the byte's class, or (small automata) straight by the byte.
+  auto next = [&](uint32_t s, unsigned char b) -> uint32_t {
+    return Direct ? d16[s + b] : d[s + cls[b]];
+  };
+  // The state as the rest of mask() numbers it.
+  auto classed = [&](uint32_t s) {
+    return Direct ? firstMatch_ + ((s - firstMatchDirect_) >> 8) * classes_ : s;
+  };
   uint32_t s[K] = {};
   for (std::size_t k = 1; k < K; ++k) {
     more[k - 1].clear();
     const std::size_t begin = k * part;
-    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = d[s[k] + cls[t[i]]];
+    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = next(s[k], t[i]);
   }
   for (std::size_t i = 0; i < part; ++i) {
     bool any = false;
     for (std::size_t k = 0; k < K; ++k) {
-      s[k] = d[s[k] + cls[t[k * part + i]]];
+      s[k] = next(s[k], t[k * part + i]);
       any |= s[k] >= fm;
     }
     if (any) [[unlikely]] {
       for (std::size_t k = 0; k < K; ++k)
         if (s[k] >= fm)
-          (k == 0 ? hits : more[k - 1]).push_back({static_cast<uint32_t>(k * part + i), s[k]});
+          (k == 0 ? hits : more[k - 1])
+              .push_back({static_cast<uint32_t>(k * part + i), classed(s[k])});
     }
   }
   // The rest after the last part, continuing its state.
   std::vector<Hit>& last = more[K - 2];
   uint32_t st = s[K - 1];
   for (std::size_t i = K * part; i < n; ++i) {
-    st = d[st + cls[t[i]]];
-    if (st >= fm) last.push_back({static_cast<uint32_t>(i), st});
+    st = next(st, t[i]);
+    if (st >= fm) last.push_back({static_cast<uint32_t>(i), classed(st)});
   }
   for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
 }
@@ -295,9 +313,11 @@ void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits
   if (n / parts < 64 || n / parts < 4 * maxLength_) {
     scanRange(t, 0, 0, n, hits);
   } else if (large) {
-    scanParts<8>(t, n, hits);
+    scanParts<8, false>(t, n, hits);
+  } else if (!direct_.empty()) {
+    scanParts<4, true>(t, n, hits);
   } else {
-    scanParts<4>(t, n, hits);
+    scanParts<4, false>(t, n, hits);
   }
 }
 

@@ -122,7 +122,7 @@ class Matcher {
   void buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind);
   template <class Occurrences>
   void scanHashed(std::string_view text, std::string& lw, Occurrences& found) const;
-  template <std::size_t K>
+  template <std::size_t K, bool Direct>
   void scanParts(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
   void scanRange(const unsigned char* text, std::size_t warm, std::size_t from, std::size_t to,
                  std::vector<Hit>& hits) const;
@@ -135,6 +135,9 @@ class Matcher {
   std::vector<uint32_t> delta_;       // next state, premultiplied by the number of classes
   uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
   uint32_t classes_ = 1;
+  static constexpr std::size_t kDirectStates = 128;  // up to here also indexed by byte
+  std::vector<uint16_t> direct_;  // next state by (state << 8 | byte), for small automata
+  uint32_t firstMatchDirect_ = 0;
   std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
   std::vector<uint32_t> patternLength_;
