@@ -302,6 +302,34 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
   }
 }
 
+// Lists large enough for every form of the matcher's table (indexed by byte, by class in
+// cache, by class in memory, and the hashed form), on texts long enough to be scanned in parts.
+TEST(MaskWordsDifferential, LargeListsAgree) {
+  std::mt19937 rng(7);
+  const std::string alpha = "abcdeABCDE*" + cp("жЖ");
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (const std::size_t entries : {30u, 300u, 3000u}) {
+    for (int round = 0; round < 20; ++round) {
+      WordList list;
+      for (std::size_t i = 0; i < entries; ++i) {
+        std::string e(1 + pick(9), ' ');
+        for (char& ch : e) ch = alpha[pick(alpha.size() - (pick(8) ? 1 : 0) * 3)];
+        list.push_back(e);
+      }
+      std::string text(2000 + pick(3000), ' ');
+      for (char& ch : text) ch = alpha[pick(alpha.size())];
+      const MaskResult slow = literalMask(text, list);
+      for (const auto form : {Matcher::Form::Auto, Matcher::Form::Hashed}) {
+        const MaskResult fast = Matcher(list, form).mask(text);
+        ASSERT_EQ(fast.text, slow.text) << entries << " entries, round " << round;
+        ASSERT_EQ(fast.masked, slow.masked);
+      }
+    }
+  }
+}
+
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   const std::string text(15001, 'a');
   WordList ascending, descending;
