@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "plugins.h"
 
@@ -58,6 +59,25 @@ constexpr ConstantHostString<N> makeConstantHostString(std::string_view s) {
   for (std::size_t i = 0; i < N; ++i) h.chars[i] = s[i];
   return h;
 }
+
+// A host string owned by the host side (a host, or a test acting as one): count, length,
+// characters and a zero byte, the count aligned as the atomic operations on it need.
+class HostStringBuffer {
+ public:
+  explicit HostStringBuffer(std::string_view text, int32_t refCount = 1)
+      : storage_((sizeof(QvHostStringHeader) + text.size() + 1 + 3) / 4) {
+    header()->refCount = refCount;
+    header()->length = static_cast<int32_t>(text.size());
+    std::memcpy(chars(), text.data(), text.size());
+    chars()[text.size()] = '\0';
+  }
+  QvHostStringHeader* header() { return reinterpret_cast<QvHostStringHeader*>(storage_.data()); }
+  char* chars() { return reinterpret_cast<char*>(storage_.data()) + sizeof(QvHostStringHeader); }
+  std::string_view view() { return {chars(), static_cast<std::size_t>(header()->length)}; }
+
+ private:
+  std::vector<int32_t> storage_;
+};
 
 // Copies text into the host's buffer of QV_OUT_SIZE bytes: up to its first zero byte and at
 // most QV_OUT_CHARS characters, then a terminating zero; out[QV_OUT_CHARS] is always zero.

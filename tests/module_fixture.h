@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hoststring.h"
 #include "plugins.h"
 
 namespace filter::testing {
@@ -78,23 +79,8 @@ class TempDir {
   fs::path path_;
 };
 
-// A message as the host hands it over: count, length, characters, zero.
-class HostString {
- public:
-  explicit HostString(std::string_view text, int32_t refCount = 1)
-      : storage_((8 + text.size() + 1 + 3) / 4 + 1) {
-    header()->refCount = refCount;
-    header()->length = static_cast<int32_t>(text.size());
-    std::memcpy(chars(), text.data(), text.size());
-    chars()[text.size()] = '\0';
-  }
-  QvHostStringHeader* header() { return reinterpret_cast<QvHostStringHeader*>(storage_.data()); }
-  char* chars() { return reinterpret_cast<char*>(storage_.data()) + 8; }
-  std::string_view view() { return {chars(), static_cast<std::size_t>(header()->length)}; }
-
- private:
-  std::vector<int32_t> storage_;
-};
+// A message as the host hands it over.
+using HostString = qv::HostStringBuffer;
 
 // A copy of the built module in folder, loaded (each folder gives its own instance).
 class Module {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hoststring.h"
 #include "plugins.h"
 #include "seh_init.h"
 #include "test_support.h"
@@ -71,16 +72,12 @@ class Module {
   std::string wordFile() const { return folder_ + "\\words.txt"; }
 
   std::string process(const std::string& text, int32_t* countAfter = nullptr) {
-    std::vector<int32_t> storage((8 + text.size() + 1 + 3) / 4 + 1);
-    storage[0] = 1;
-    storage[1] = static_cast<int32_t>(text.size());
-    char* chars = reinterpret_cast<char*>(storage.data()) + 8;
-    std::memcpy(chars, text.data(), text.size() + 1);
+    qv::HostStringBuffer message(text);
     std::vector<char> out(QV_OUT_SIZE, '\x55');
-    processor(chars, out.data());
-    if (countAfter) *countAfter = storage[0];
+    processor(message.chars(), out.data());
+    if (countAfter) *countAfter = message.header()->refCount;
     EXPECT_EQ(out[QV_OUT_CHARS], '\0');
-    EXPECT_EQ(std::string(chars, text.size()), text) << "the host's text is unchanged";
+    EXPECT_EQ(message.view(), text) << "the host's text is unchanged";
     return out.data();
   }
 

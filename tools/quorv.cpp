@@ -135,23 +135,6 @@ std::string forTerminal(std::string_view cp1251Text) {
   return s;
 }
 
-// A message as the host hands it over: count, length, characters, zero.
-class Message {
- public:
-  explicit Message(std::string_view text)
-      : storage_((sizeof(QvHostStringHeader) + text.size() + 1 + 3) / 4) {
-    auto* header = reinterpret_cast<QvHostStringHeader*>(storage_.data());
-    header->refCount = 1;
-    header->length = static_cast<int32_t>(text.size());
-    std::memcpy(chars(), text.data(), text.size());
-    chars()[text.size()] = '\0';
-  }
-  char* chars() { return reinterpret_cast<char*>(storage_.data()) + sizeof(QvHostStringHeader); }
-
- private:
-  std::vector<int32_t> storage_;
-};
-
 }  // namespace
 
 // The host's function that the module calls to post its notice.
@@ -246,7 +229,7 @@ int main(int argc, char** argv) {
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;
   while (std::getline(std::cin, line)) {
-    Message message(fromTerminal(line));
+    qv::HostStringBuffer message(fromTerminal(line));
     processorFn(message.chars(), out.data());
     const std::string shown = back(out.data());
     std::fwrite(shown.data(), 1, shown.size(), stdout);

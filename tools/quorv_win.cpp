@@ -101,13 +101,8 @@ int main(int argc, char** argv) {
   std::string line;
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<int32_t> storage((sizeof(QvHostStringHeader) + line.size() + 1 + 3) / 4);
-    auto* header = reinterpret_cast<QvHostStringHeader*>(storage.data());
-    header->refCount = 1;
-    header->length = static_cast<int32_t>(line.size());
-    char* chars = reinterpret_cast<char*>(storage.data()) + sizeof(QvHostStringHeader);
-    std::memcpy(chars, line.data(), line.size() + 1);
-    processorFn(chars, out.data());
+    qv::HostStringBuffer message(line);
+    processorFn(message.chars(), out.data());
     std::printf("%s\n", out.data());
     std::fflush(stdout);
   }
