@@ -1,10 +1,10 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan windows fuzz fuzzers bench plot deps clean
+.PHONY: run test build asan windows fuzz fuzzers bench plot deps deps-native clean
 
 # Build (Release) and start the stand-in host on the terminal.
-run: deps build
+run: deps-native build
 	./build/quorv
 
 # Build and run every test: the native build, the same suites under the sanitizers, a short
@@ -29,7 +29,7 @@ build:
 	cmake --build --preset native -j $(JOBS)
 
 # Benchmarks of the real module (Release build of its own in build-bench/).
-bench: deps
+bench: deps-native
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
@@ -54,6 +54,9 @@ fuzzers:
 
 deps:
 	bash scripts/install-deps.sh
+
+deps-native:
+	bash scripts/install-deps.sh native
 
 clean:
 	rm -rf build build-*

@@ -200,14 +200,16 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
   }
 
   // A full table. States are numbered so that those ending an occurrence come last: the scan
-  // then needs one comparison per byte to notice them. Rows are filled in breadth-first
-  // order, so the row of a state's failure link is complete before the state's own.
+  // then needs one comparison per byte to notice them. Within each group they are numbered
+  // breadth first, so the rows most used (those near the root) lie together in memory. Rows
+  // are filled in breadth-first order, so the row of a state's failure link is complete
+  // before the state's own.
   std::vector<uint32_t> newId(states);
   uint32_t next = 0;
-  for (std::size_t s = 0; s < states; ++s)
+  for (uint32_t s : bfs)
     if (outState[s] == kNone) newId[s] = next++;
   const uint32_t plainStates = next;
-  for (std::size_t s = 0; s < states; ++s)
+  for (uint32_t s : bfs)
     if (outState[s] != kNone) newId[s] = next++;
   firstMatch_ = static_cast<uint32_t>(plainStates * C);
   delta_.assign(states * C, 0);

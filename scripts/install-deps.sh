@@ -3,7 +3,9 @@
 # native toolchain and GoogleTest, clang's fuzzing runtime, the 32-bit Windows cross compiler
 # and Wine, and the ru_RU.CP1251 locale (Wine takes its ANSI code page from it).
 # Run as root (as CI does); otherwise it prints the commands to run and fails.
+# Usage: install-deps.sh [native]   (native: only what the native build and its tests need)
 set -euo pipefail
+scope=${1:-all}
 
 need=()
 i386=0
@@ -15,13 +17,17 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg googletest || need+=(googletest)
-have_cmd clang++ || need+=(clang)
-have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
-have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
-have_cmd wine || need+=(wine)
-have_pkg wine32:i386 || { need+=(wine32:i386); i386=1; }
-have_cmd localedef || need+=(locales)
 have_locale() { locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; }
+if [ "$scope" != native ]; then
+  have_cmd clang++ || need+=(clang)
+  have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
+  have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
+  have_cmd wine || need+=(wine)
+  have_pkg wine32:i386 || { need+=(wine32:i386); i386=1; }
+  have_cmd localedef || need+=(locales)
+else
+  have_locale() { true; }
+fi
 
 cmds=()
 if [ "${#need[@]}" -gt 0 ]; then
