@@ -6,14 +6,13 @@
 // occurrences in the folded message, taken from the left, that cover no position masked
 // already (by earlier entries or by its own earlier takes, which rules out overlaps). The
 // matcher finds all of them in one pass (an Aho-Corasick automaton whose byte classes include
-// the case folding) and then applies them entry by entry, tracking masked positions in a
-// bitset. Entries holding "*" can match stars, so they are searched in the current folded text
-// at their place in the order.
+// the case folding; for lists too large for its table, a rolling hash per entry length) and
+// then applies them entry by entry, tracking masked positions in a bitset. Entries holding "*"
+// can match stars, so they are searched in the current folded text at their place in the order.
 #include "mask.h"
 
 #include <algorithm>
 #include <cstring>
-#include <deque>
 #include <stdexcept>
 
 #include "cp1251.h"
