@@ -98,39 +98,17 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
     return;
   }
 
-  // The trie of all "*"-free entries, as first-child and next-sibling links (its size is
-  // proportional to the entries' length whatever the alphabet). term: the first list index
-  // ending at the state.
-  std::vector<uint32_t> firstChild(1, kNone), nextSibling(1, kNone), term(1, kNone);
-  std::vector<uint8_t> label(1, 0);
+  // The trie of the "*"-free entries, as first-child and next-sibling links (its size is
+  // proportional to the entries' length whatever the alphabet), with failure links in
+  // breadth-first order. term: the first list index ending at the state; minOut: the first
+  // list index of any entry that is a suffix of the state's text.
+  std::vector<uint32_t> firstChild, nextSibling, term, fail, minOut, bfs;
+  std::vector<uint8_t> label;
   auto child = [&](std::size_t s, uint32_t c) {
     uint32_t t = firstChild[s];
     while (t != kNone && label[t] != c) t = nextSibling[t];
     return t;
   };
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kind[i] != Kind::Plain) continue;
-    std::size_t s = 0;
-    for (unsigned char b : folded[i]) {
-      uint32_t t = child(s, classOf[b]);
-      if (t == kNone) {
-        if (term.size() >= kNone / 2) throw std::length_error("word list too large");
-        t = static_cast<uint32_t>(term.size());
-        term.push_back(kNone);
-        label.push_back(static_cast<uint8_t>(classOf[b]));
-        nextSibling.push_back(firstChild[s]);
-        firstChild.push_back(kNone);
-        firstChild[s] = t;
-      }
-      s = t;
-    }
-    term[s] = std::min<uint32_t>(term[s], static_cast<uint32_t>(i));
-  }
-  const std::size_t states = term.size();
-
-  // Failure links in breadth-first order. minOut: the first list index of any entry that is a
-  // suffix of the state's text.
-  std::vector<uint32_t> fail(states, 0), minOut(states, kNone), bfs;
   auto step = [&](uint32_t s, uint32_t c) {  // the automaton's transition
     for (;;) {
       const uint32_t t = child(s, c);
@@ -139,32 +117,63 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
       s = fail[s];
     }
   };
-  bfs.reserve(states);
-  bfs.push_back(0);
-  for (std::size_t head = 0; head < bfs.size(); ++head) {
-    const uint32_t s = bfs[head];
-    for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t]) {
-      fail[t] = s == 0 ? 0 : step(fail[s], label[t]);
-      minOut[t] = std::min(term[t], minOut[fail[t]]);
-      bfs.push_back(t);
+  auto buildTrie = [&] {
+    firstChild.assign(1, kNone), nextSibling.assign(1, kNone), term.assign(1, kNone);
+    label.assign(1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (kind[i] != Kind::Plain) continue;
+      std::size_t s = 0;
+      for (unsigned char b : folded[i]) {
+        uint32_t t = child(s, classOf[b]);
+        if (t == kNone) {
+          if (term.size() >= kNone / 2) throw std::length_error("word list too large");
+          t = static_cast<uint32_t>(term.size());
+          term.push_back(kNone);
+          label.push_back(static_cast<uint8_t>(classOf[b]));
+          nextSibling.push_back(firstChild[s]);
+          firstChild.push_back(kNone);
+          firstChild[s] = t;
+        }
+        s = t;
+      }
+      term[s] = std::min<uint32_t>(term[s], static_cast<uint32_t>(i));
     }
-  }
-  term = {};
+    const std::size_t states = term.size();
+    fail.assign(states, 0), minOut.assign(states, kNone), bfs.clear();
+    bfs.reserve(states);
+    bfs.push_back(0);
+    for (std::size_t head = 0; head < bfs.size(); ++head) {
+      const uint32_t s = bfs[head];
+      for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t]) {
+        fail[t] = s == 0 ? 0 : step(fail[s], label[t]);
+        minOut[t] = std::min(term[t], minOut[fail[t]]);
+        bfs.push_back(t);
+      }
+    }
+    return states;
+  };
+  std::size_t states = buildTrie();
 
   // Drop the entries that contain an earlier "*"-free entry: once that one is done, the text
   // holds none of its occurrences, so neither does it hold one of theirs.
+  bool droppedPlain = false;
   for (std::size_t i = 0; i < n; ++i) {
     if (kind[i] == Kind::Skip) continue;
     uint32_t s = 0;
     for (unsigned char b : folded[i]) {
       s = step(s, classOf[b]);
       if (minOut[s] < i) {
+        droppedPlain |= kind[i] == Kind::Plain;
         kind[i] = Kind::Skip;
         inactive_.push_back({i, Inactive::Reason::Contains, minOut[s]});
         break;
       }
     }
   }
+  // Without them the automaton is smaller, and faster to scan with.
+  if (droppedPlain) states = buildTrie();
+  term = {};
+  minOut = {};
 
   // Pattern ids for the kept "*"-free entries, in list order; the kept entries holding "*"
   // remember where they stand among them.
@@ -220,6 +229,8 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
       row[label[t]] = static_cast<uint32_t>(newId[t] * C);
     if (outState[s] != kNone) matchPattern_[newId[s] - plainStates] = patternAt[outState[s]];
   }
+  inverse_ = ((uint64_t{1} << 32) + C - 1) / C;
+  for (uint32_t q : nextPattern_) chains_ |= q != kNone;
   // A small automaton also gets a table indexed by the byte itself: one lookup less per byte.
   if (states <= kDirectStates) {
     firstMatchDirect_ = plainStates << 8;
@@ -243,7 +254,7 @@ std::size_t Matcher::memoryBytes() const {
 }
 
 void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t from, std::size_t to,
-                        std::vector<Hit>& hits) const {
+                        std::vector<Occurrence>& hits) const {
   const uint32_t* d = delta_.data();
   const uint32_t* cls = class_.data();
   const uint32_t fm = firstMatch_;
@@ -252,7 +263,7 @@ void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t fr
   for (std::size_t i = from; i < to; ++i) {
     s = d[s + cls[t[i]]];
     if (s >= fm) [[unlikely]]
-      hits.push_back({static_cast<uint32_t>(i), s});
+      hits.push_back(occurrence(i, (uint64_t{s - fm} * inverse_) >> 32));
   }
 }
 
@@ -261,10 +272,11 @@ void Matcher::scanRange(const unsigned char* t, std::size_t warm, std::size_t fr
 // are in flight at once; each part after the first starts scanning the length of the longest
 // pattern early, so that occurrences ending in it are found whole.
 template <std::size_t K, bool Direct>
-void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+void Matcher::scanParts(const unsigned char* t, std::size_t n,
+                        std::vector<Occurrence>& hits) const {
   static_assert(K <= kMaxParts);
   const std::size_t part = n / K;
-  std::vector<Hit>* more = &scratch_.hits[1];
+  std::vector<Occurrence>* more = &scratch_.hits[1];
   const uint32_t* d = delta_.data();
   const uint16_t* d16 = direct_.data();
   const uint32_t* cls = class_.data();
@@ -273,9 +285,9 @@ void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>&
   auto next = [&](uint32_t s, unsigned char b) -> uint32_t {
     return Direct ? d16[s + b] : d[s + cls[b]];
   };
-  // The state as the rest of mask() numbers it.
-  auto classed = [&](uint32_t s) {
-    return Direct ? firstMatch_ + ((s - firstMatchDirect_) >> 8) * classes_ : s;
+  // The longest occurrence ending at i, in match state s.
+  auto found = [&](std::size_t i, uint32_t s) {
+    return occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32);
   };
   uint32_t s[K] = {};
   for (std::size_t k = 1; k < K; ++k) {
@@ -291,22 +303,20 @@ void Matcher::scanParts(const unsigned char* t, std::size_t n, std::vector<Hit>&
     }
     if (any) [[unlikely]] {
       for (std::size_t k = 0; k < K; ++k)
-        if (s[k] >= fm)
-          (k == 0 ? hits : more[k - 1])
-              .push_back({static_cast<uint32_t>(k * part + i), classed(s[k])});
+        if (s[k] >= fm) (k == 0 ? hits : more[k - 1]).push_back(found(k * part + i, s[k]));
     }
   }
   // The rest after the last part, continuing its state.
-  std::vector<Hit>& last = more[K - 2];
+  std::vector<Occurrence>& last = more[K - 2];
   uint32_t st = s[K - 1];
   for (std::size_t i = K * part; i < n; ++i) {
     st = next(st, t[i]);
-    if (st >= fm) last.push_back({static_cast<uint32_t>(i), classed(st)});
+    if (st >= fm) last.push_back(found(i, st));
   }
   for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
 }
 
-void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Hit>& hits) const {
+void Matcher::scan(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits) const {
   // A table that stays in the first-level cache gains nothing from more than four parts; a
   // large one waits on memory, and more parts overlap more of the waiting.
   const bool large = delta_.size() * sizeof(uint32_t) > (32u << 10);
@@ -413,36 +423,37 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   if ((patternEntry_.empty() && starred_.empty()) || n == 0) return r;
   if (n >= UINT32_MAX) throw std::length_error("text too long");
   Scratch& sc = scratch_;
-  std::vector<Hit>& hits = sc.hits[0];
+  std::vector<Occurrence>& hits = sc.hits[0];
   char* w = r.text.data();
   sc.bits.assign((n + 63) / 64, 0);
   uint64_t* bits = sc.bits.data();
 
   // Occurrences of the "*"-free entries, grouped by pattern (so in list order), each group in
-  // order of position.
+  // order of position. The scan gives the longest one ending at each place; shorter ones
+  // ending there too come from the output chains.
   hits.clear();
   sc.found.clear();
   if (!slots_.empty()) {
     scanHashed(text, sc.lw, sc.found);
   } else if (!patternLength_.empty()) {
     scan(reinterpret_cast<const unsigned char*>(text.data()), n, hits);
-  }
-  // States are multiples of the number of classes: divide by multiplying with its inverse
-  // (exact here, since states times classes stays below 2^32).
-  const uint64_t inverse = ((uint64_t{1} << 32) + classes_ - 1) / classes_;
-  bool grouped = true;
-  uint32_t lastPattern = 0;
-  for (const Hit& h : hits) {
-    const auto index = static_cast<uint32_t>((uint64_t{h.state - firstMatch_} * inverse) >> 32);
-    for (uint32_t q = matchPattern_[index]; q != kNone; q = nextPattern_[q]) {
-      grouped &= q >= lastPattern;
-      lastPattern = q;
-      sc.found.push_back({q, h.end + 1 - patternLength_[q]});
+    if (chains_) {
+      for (const Occurrence& o : hits) {
+        sc.found.push_back(o);
+        const uint32_t end = o.start + patternLength_[o.pattern];
+        for (uint32_t q = nextPattern_[o.pattern]; q != kNone; q = nextPattern_[q])
+          sc.found.push_back({q, end - patternLength_[q]});
+      }
+    } else {
+      sc.found.swap(hits);
     }
   }
+  bool grouped = slots_.empty();
+  for (std::size_t i = 1; i < sc.found.size() && grouped; ++i)
+    grouped = sc.found[i - 1].pattern <= sc.found[i].pattern;
   const std::size_t patterns = patternLength_.size();
   const Occurrence* occ = sc.found.data();
-  if (grouped && slots_.empty()) {
+  if (grouped) {
     // Already in order (one entry occurring, or entries occurring in list order).
   } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
     std::stable_sort(

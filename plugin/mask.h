@@ -96,10 +96,6 @@ class Matcher {
     uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
     std::string literal;   // its folded text
   };
-  struct Hit {
-    uint32_t end;    // index of the last character of the occurrence(s)
-    uint32_t state;  // match state reached there
-  };
   struct Occurrence {
     uint32_t pattern;
     uint32_t start;
@@ -108,7 +104,8 @@ class Matcher {
   // It makes mask() unfit for two threads at once on one Matcher; the module has one thread.
   static constexpr std::size_t kMaxParts = 8;
   struct Scratch {
-    std::vector<Hit> hits[kMaxParts];  // [0]: all hits; [1..]: those of the other scan parts
+    // [0]: the occurrences found by the scan; [1..]: those of the other scan parts
+    std::vector<Occurrence> hits[kMaxParts];
     std::vector<uint64_t> bits;
     std::vector<Occurrence> found, grouped;
     std::vector<uint32_t> counts;
@@ -117,15 +114,20 @@ class Matcher {
   mutable Scratch scratch_;
   static constexpr uint32_t kNone = UINT32_MAX;
 
-  void scan(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
+  void scan(const unsigned char* text, std::size_t n, std::vector<Occurrence>& hits) const;
+  // The longest pattern's occurrence ending at index i, in the match state numbered index.
+  Occurrence occurrence(std::size_t i, uint64_t index) const {
+    const uint32_t q = matchPattern_[index];
+    return {q, static_cast<uint32_t>(i + 1 - patternLength_[q])};
+  }
   enum class Kind : uint8_t;
   void buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind);
   template <class Occurrences>
   void scanHashed(std::string_view text, std::string& lw, Occurrences& found) const;
   template <std::size_t K, bool Direct>
-  void scanParts(const unsigned char* text, std::size_t n, std::vector<Hit>& hits) const;
+  void scanParts(const unsigned char* text, std::size_t n, std::vector<Occurrence>& hits) const;
   void scanRange(const unsigned char* text, std::size_t warm, std::size_t from, std::size_t to,
-                 std::vector<Hit>& hits) const;
+                 std::vector<Occurrence>& hits) const;
 
   std::vector<uint32_t> patternEntry_;  // per pattern ("*"-free entry): index into the list
   std::vector<StarredEntry> starred_;   // entries holding "*", in list order
@@ -140,6 +142,8 @@ class Matcher {
   uint32_t firstMatchDirect_ = 0;
   std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
+  bool chains_ = false;                 // whether any state ends more than one pattern
+  uint64_t inverse_ = 0;                // 2^32 / classes, rounded up: divides states by it
   std::vector<uint32_t> patternLength_;
   std::size_t maxLength_ = 0;
   // The hashed form, used instead of the automaton when its table would exceed kDenseBytes.
