@@ -221,13 +221,16 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
     if (outState[s] != kNone) newId[s] = next++;
   firstMatch_ = static_cast<uint32_t>(plainStates * C);
   delta_.assign(states * C, 0);
-  matchPattern_.assign(states - plainStates, kNone);
+  match_.assign(states - plainStates, {kNone, 0});
   for (uint32_t s : bfs) {
     uint32_t* row = &delta_[std::size_t{newId[s]} * C];
     if (s != 0) std::memcpy(row, &delta_[std::size_t{newId[fail[s]]} * C], C * sizeof(uint32_t));
     for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t])
       row[label[t]] = static_cast<uint32_t>(newId[t] * C);
-    if (outState[s] != kNone) matchPattern_[newId[s] - plainStates] = patternAt[outState[s]];
+    if (outState[s] != kNone) {
+      const uint32_t q = patternAt[outState[s]];
+      match_[newId[s] - plainStates] = {q, patternLength_[q]};
+    }
   }
   inverse_ = ((uint64_t{1} << 32) + C - 1) / C;
   for (uint32_t q : nextPattern_) chains_ |= q != kNone;
@@ -244,7 +247,8 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
 std::size_t Matcher::memoryBytes() const {
   std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
                       direct_.capacity() * sizeof(uint16_t) + hashedText_.capacity() +
-                      (matchPattern_.capacity() + nextPattern_.capacity() +
+                      match_.capacity() * sizeof(Match) +
+                      (nextPattern_.capacity() +
                        patternLength_.capacity() + patternEntry_.capacity() +
                        patternOffset_.capacity() + slots_.capacity() + lengths_.capacity()) *
                           sizeof(uint32_t) +

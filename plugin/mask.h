@@ -117,8 +117,8 @@ class Matcher {
   void scan(const unsigned char* text, std::size_t n, std::vector<Occurrence>& hits) const;
   // The longest pattern's occurrence ending at index i, in the match state numbered index.
   Occurrence occurrence(std::size_t i, uint64_t index) const {
-    const uint32_t q = matchPattern_[index];
-    return {q, static_cast<uint32_t>(i + 1 - patternLength_[q])};
+    const Match m = match_[index];
+    return {m.pattern, static_cast<uint32_t>(i + 1 - m.length)};
   }
   enum class Kind : uint8_t;
   void buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind);
@@ -140,7 +140,11 @@ class Matcher {
   static constexpr std::size_t kDirectStates = 128;  // up to here also indexed by byte
   std::vector<uint16_t> direct_;  // next state by (state << 8 | byte), for small automata
   uint32_t firstMatchDirect_ = 0;
-  std::vector<uint32_t> matchPattern_;  // per match state: the longest pattern ending there
+  struct Match {
+    uint32_t pattern;  // the longest pattern ending in the state
+    uint32_t length;   // its length
+  };
+  std::vector<Match> match_;           // per match state
   std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
   bool chains_ = false;                 // whether any state ends more than one pattern
   uint64_t inverse_ = 0;                // 2^32 / classes, rounded up: divides states by it
