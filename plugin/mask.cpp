@@ -245,14 +245,13 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold) : fold_
 }
 
 std::size_t Matcher::memoryBytes() const {
-  std::size_t bytes = sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
-                      direct_.capacity() * sizeof(uint16_t) + hashedText_.capacity() +
-                      match_.capacity() * sizeof(Match) +
-                      (nextPattern_.capacity() +
-                       patternLength_.capacity() + patternEntry_.capacity() +
-                       patternOffset_.capacity() + slots_.capacity() + lengths_.capacity()) *
-                          sizeof(uint32_t) +
-                      starred_.capacity() * sizeof(StarredEntry);
+  std::size_t bytes =
+      sizeof(*this) + delta_.capacity() * sizeof(uint32_t) + direct_.capacity() * sizeof(uint16_t) +
+      hashedText_.capacity() + match_.capacity() * sizeof(Match) +
+      (nextPattern_.capacity() + patternLength_.capacity() + patternEntry_.capacity() +
+       patternOffset_.capacity() + slots_.capacity() + lengths_.capacity()) *
+          sizeof(uint32_t) +
+      starred_.capacity() * sizeof(StarredEntry);
   for (const StarredEntry& s : starred_) bytes += s.literal.capacity();
   return bytes;
 }

@@ -145,9 +145,9 @@ class Matcher {
     uint32_t length;   // its length
   };
   std::vector<Match> match_;           // per match state
-  std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
-  bool chains_ = false;                 // whether any state ends more than one pattern
-  uint64_t inverse_ = 0;                // 2^32 / classes, rounded up: divides states by it
+  std::vector<uint32_t> nextPattern_;  // per pattern: the next shorter pattern ending there
+  bool chains_ = false;                // whether any state ends more than one pattern
+  uint64_t inverse_ = 0;               // 2^32 / classes, rounded up: divides states by it
   std::vector<uint32_t> patternLength_;
   std::size_t maxLength_ = 0;
   // The hashed form, used instead of the automaton when its table would exceed kDenseBytes.
