@@ -50,8 +50,6 @@ inline constexpr std::array<unsigned char, 256> kFold = [] {
   return t;
 }();
 
-constexpr char foldByte(char c) { return static_cast<char>(kFold[static_cast<unsigned char>(c)]); }
-
 // Encodes UTF-8 text as Windows-1251 into out (room for n bytes is enough); returns the number
 // of bytes written, or SIZE_MAX if the text is not valid UTF-8 or holds a character the code
 // page lacks.

@@ -20,26 +20,26 @@
 //  - The masked text is exactly as long as the message; the message itself is never changed.
 //
 // The Matcher gives the same result as that procedure without its cost: it is built once per
-// word list, finds the occurrences of all "*"-free entries in one pass over the message, then
-// applies them in list order; entries holding "*" are searched literally at their place in the
-// order.
+// word list, finds the occurrences of all "*"-free entries in one pass over the message (with
+// one of two search forms, automaton.h and hashed.h), then applies them in list order; entries
+// holding "*" are searched in the current text at their place in the order.
 #ifndef FILTER_PLUGIN_MASK_H
 #define FILTER_PLUGIN_MASK_H
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
+#include "automaton.h"
 #include "cp1251.h"
+#include "hashed.h"
+#include "search.h"
 #include "wordlist.h"
 
 namespace filter {
-
-// A byte-to-lower-case table.
-using FoldTable = std::array<unsigned char, 256>;
 
 // The text folded to lower case with the table; same length.
 std::string lowerCase(std::string_view s, const FoldTable& fold = cp1251::kFold);
@@ -59,25 +59,33 @@ struct MaskStep {
 
 class Matcher {
  public:
-  // How the "*"-free entries are searched: by an automaton with a full transition table (fast),
-  // or, for lists too large for one, by a hash table of the entries probed with a rolling hash
-  // for every entry length (memory proportional to the list). Auto picks the automaton
-  // whenever its table fits in kDenseBytes.
-  enum class Form { Auto, Hashed };
+  // How the "*"-free entries are searched: by the automaton (fast), or by the hashed form
+  // (memory proportional to the list). Auto takes the automaton whenever Automaton::fits().
+  enum class Form { Auto, Automaton, Hashed };
+  struct Options {
+    Form form = Form::Auto;
+    Automaton::Table table = Automaton::Table::Auto;  // for the automaton
+  };
 
   Matcher() = default;  // matches nothing
   explicit Matcher(const WordList& list, Form form = Form::Auto,
                    const FoldTable& fold = cp1251::kFold);
+  Matcher(const WordList& list, const Options& options, const FoldTable& fold = cp1251::kFold);
 
   // Masks text; when steps is given, appends every masking to it in the order performed.
   MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr) const;
+
+  // The form and table built (never Auto).
+  Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
+  Automaton::Table table() const;
 
   // Bytes held by the matcher's tables.
   std::size_t memoryBytes() const;
 
   // An entry of the list that can never mask anything, and why: it is empty, it is made only
   // of "*", or it contains the earlier "*"-free entry other (a duplicate when both fold to the
-  // same text), which always masks first.
+  // same text), which always masks first. The hashed form finds duplicates only: with it, an
+  // entry that contains a different earlier one is not listed (it still never masks).
   struct Inactive {
     enum class Reason { Empty, OnlyStars, Contains };
     std::size_t entry;
@@ -86,8 +94,7 @@ class Matcher {
   };
   const std::vector<Inactive>& inactive() const { return inactive_; }
 
-  // Entries of the list that can mask something; the others are empty, only "*", or contain an
-  // earlier "*"-free entry (which always masks first, so they never find an occurrence).
+  // Entries of the list kept for masking (those not listed by inactive()).
   std::size_t activeEntries() const { return patternEntry_.size() + starred_.size(); }
 
  private:
@@ -96,71 +103,22 @@ class Matcher {
     uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
     std::string literal;   // its folded text
   };
-  struct Occurrence {
-    uint32_t pattern;
-    uint32_t start;
-  };
+  std::variant<Automaton, HashedSearch> search_;
+  std::vector<uint32_t> patternEntry_;   // per pattern ("*"-free entry): index into the list
+  std::vector<uint32_t> patternLength_;  // per pattern
+  std::vector<StarredEntry> starred_;    // entries holding "*", in list order
+  std::vector<Inactive> inactive_;
+  FoldTable fold_ = cp1251::kFold;
   // Working space of mask(), kept from call to call so that a message costs no allocation.
   // It makes mask() unfit for two threads at once on one Matcher; the module has one thread.
-  static constexpr std::size_t kMaxParts = 8;
   struct Scratch {
-    // [0]: the occurrences found by the scan; [1..]: those of the other scan parts
-    std::vector<Occurrence> hits[kMaxParts];
-    std::vector<uint64_t> bits;
-    std::vector<Occurrence> found, grouped;
+    std::vector<search::Occurrence> found, grouped;
+    std::vector<uint64_t> bits;  // masked positions
     std::vector<uint32_t> counts;
-    std::string lw;
+    std::string lw;  // the current folded text, for entries holding "*"
   };
   mutable Scratch scratch_;
-  static constexpr uint32_t kNone = UINT32_MAX;
-
-  void scan(const unsigned char* text, std::size_t n, std::vector<Occurrence>& hits) const;
-  // The longest pattern's occurrence ending at index i, in the match state numbered index.
-  Occurrence occurrence(std::size_t i, uint64_t index) const {
-    const Match m = match_[index];
-    return {m.pattern, static_cast<uint32_t>(i + 1 - m.length)};
-  }
-  enum class Kind : uint8_t;
-  void buildHashed(const std::vector<std::string>& folded, const std::vector<Kind>& kind);
-  template <class Occurrences>
-  void scanHashed(std::string_view text, std::string& lw, Occurrences& found) const;
-  template <std::size_t K, bool Direct>
-  void scanParts(const unsigned char* text, std::size_t n, std::vector<Occurrence>& hits) const;
-  void scanRange(const unsigned char* text, std::size_t warm, std::size_t from, std::size_t to,
-                 std::vector<Occurrence>& hits) const;
-
-  std::vector<uint32_t> patternEntry_;  // per pattern ("*"-free entry): index into the list
-  std::vector<StarredEntry> starred_;   // entries holding "*", in list order
-  std::vector<Inactive> inactive_;
-  std::array<uint32_t, 256> class_{};  // message byte -> its class (column of the table)
-  FoldTable fold_ = cp1251::kFold;
-  std::vector<uint32_t> delta_;       // next state, premultiplied by the number of classes
-  uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
-  uint32_t classes_ = 1;
-  static constexpr std::size_t kDirectStates = 128;  // up to here also indexed by byte
-  std::vector<uint16_t> direct_;  // next state by (state << 8 | byte), for small automata
-  uint32_t firstMatchDirect_ = 0;
-  struct Match {
-    uint32_t pattern;  // the longest pattern ending in the state
-    uint32_t length;   // its length
-  };
-  std::vector<Match> match_;           // per match state
-  std::vector<uint32_t> nextPattern_;  // per pattern: the next shorter pattern ending there
-  bool chains_ = false;                // whether any state ends more than one pattern
-  uint64_t inverse_ = 0;               // 2^32 / classes, rounded up: divides states by it
-  std::vector<uint32_t> patternLength_;
-  std::size_t maxLength_ = 0;
-  // The hashed form, used instead of the automaton when its table would exceed kDenseBytes.
-  static constexpr std::size_t kDenseBytes = std::size_t{64} << 20;
-  std::string hashedText_;               // the patterns' folded texts, one after another
-  std::vector<uint32_t> patternOffset_;  // per pattern: where its text starts in hashedText_
-  std::vector<uint32_t> slots_;          // open-addressing table of pattern ids
-  std::vector<uint32_t> lengths_;        // the distinct pattern lengths, ascending
-  unsigned slotBits_ = 0;
 };
-
-// Masks text with every root of list (builds a Matcher for the one call).
-MaskResult maskWords(std::string_view text, const WordList& list);
 
 }  // namespace filter
 

@@ -35,6 +35,11 @@ inline MaskResult literalMask(std::string_view text, const WordList& list) {
   return r;
 }
 
+// Masks text with every root of list through the matcher (built for the one call).
+inline MaskResult maskWords(std::string_view text, const WordList& list) {
+  return Matcher(list).mask(text);
+}
+
 }  // namespace filter::testing
 
 #endif  // FILTER_TESTS_LITERAL_MASK_H

@@ -1,0 +1,288 @@
+// The automaton form: the trie of the "*"-free entries with failure links, the pruning of
+// entries that contain an earlier one, output chains, the tables, and the scans.
+#include "automaton.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace filter {
+
+using search::Contained;
+using search::Kind;
+using search::kNone;
+using search::Occurrence;
+
+namespace {
+
+// Classes of the folded bytes: 0 for bytes of no pattern, 1.. for the others in byte order.
+std::array<uint32_t, 256> classesOf(const std::vector<std::string>& folded,
+                                    const std::vector<Kind>& kind, uint32_t& count) {
+  std::array<uint32_t, 256> classOf{};
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (kind[i] == Kind::Plain)
+      for (unsigned char b : folded[i]) classOf[b] = 1;
+  count = 1;
+  for (auto& c : classOf)
+    if (c) c = count++;
+  return classOf;
+}
+
+}  // namespace
+
+bool Automaton::fits(const std::vector<std::string>& folded, const std::vector<Kind>& kind) {
+  uint32_t classes = 0;
+  classesOf(folded, kind, classes);
+  uint64_t plainBytes = 0;
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (kind[i] == Kind::Plain) plainBytes += folded[i].size();
+  return plainBytes * classes * sizeof(uint32_t) <= kMaxTableBytes;
+}
+
+Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& kind,
+                     std::vector<Contained>& contained, const FoldTable& fold, Table table) {
+  const std::size_t n = folded.size();
+  const std::array<uint32_t, 256> classOf = classesOf(folded, kind, classes_);
+  const std::size_t C = classes_;
+  for (int b = 0; b < 256; ++b) class_[b] = classOf[fold[b]];
+
+  // The trie, as first-child and next-sibling links (its size is proportional to the entries'
+  // length whatever the alphabet), with failure links in breadth-first order. term: the first
+  // list index ending at the state; minOut: the first list index of any entry that is a suffix
+  // of the state's text.
+  std::vector<uint32_t> firstChild, nextSibling, term, fail, minOut, bfs;
+  std::vector<uint8_t> label;
+  auto child = [&](std::size_t s, uint32_t c) {
+    uint32_t t = firstChild[s];
+    while (t != kNone && label[t] != c) t = nextSibling[t];
+    return t;
+  };
+  auto step = [&](uint32_t s, uint32_t c) {  // the automaton's transition
+    for (;;) {
+      const uint32_t t = child(s, c);
+      if (t != kNone) return t;
+      if (s == 0) return uint32_t{0};
+      s = fail[s];
+    }
+  };
+  auto buildTrie = [&] {
+    firstChild.assign(1, kNone), nextSibling.assign(1, kNone), term.assign(1, kNone);
+    label.assign(1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (kind[i] != Kind::Plain) continue;
+      std::size_t s = 0;
+      for (unsigned char b : folded[i]) {
+        uint32_t t = child(s, classOf[b]);
+        if (t == kNone) {
+          if (term.size() >= kNone / 2) throw std::length_error("word list too large");
+          t = static_cast<uint32_t>(term.size());
+          term.push_back(kNone);
+          label.push_back(static_cast<uint8_t>(classOf[b]));
+          nextSibling.push_back(firstChild[s]);
+          firstChild.push_back(kNone);
+          firstChild[s] = t;
+        }
+        s = t;
+      }
+      term[s] = std::min<uint32_t>(term[s], static_cast<uint32_t>(i));
+    }
+    const std::size_t states = term.size();
+    fail.assign(states, 0), minOut.assign(states, kNone), bfs.clear();
+    bfs.reserve(states);
+    bfs.push_back(0);
+    for (std::size_t head = 0; head < bfs.size(); ++head) {
+      const uint32_t s = bfs[head];
+      for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t]) {
+        fail[t] = s == 0 ? 0 : step(fail[s], label[t]);
+        minOut[t] = std::min(term[t], minOut[fail[t]]);
+        bfs.push_back(t);
+      }
+    }
+    return states;
+  };
+  std::size_t states = buildTrie();
+
+  // Drop the entries that contain an earlier "*"-free entry.
+  bool droppedPlain = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind[i] == Kind::Skip) continue;
+    uint32_t s = 0;
+    for (unsigned char b : folded[i]) {
+      s = step(s, classOf[b]);  // a byte of no pattern has class 0 and leads to the root
+      if (minOut[s] < i) {
+        droppedPlain |= kind[i] == Kind::Plain;
+        kind[i] = Kind::Skip;
+        contained.push_back({i, minOut[s]});
+        break;
+      }
+    }
+  }
+  // Without them the automaton is smaller, and faster to scan with.
+  if (droppedPlain) states = buildTrie();
+  term = {};
+  minOut = {};
+
+  // Pattern ids for the kept "*"-free entries, in list order.
+  std::vector<uint32_t> patternAt(states, kNone);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (kind[i] != Kind::Plain) continue;
+    uint32_t s = 0;
+    for (unsigned char b : folded[i]) s = child(s, classOf[b]);
+    patternAt[s] = static_cast<uint32_t>(patternLength_.size());
+    patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
+    maxLength_ = std::max(maxLength_, folded[i].size());
+  }
+  if (patternLength_.empty()) return;  // nothing to find
+
+  // Output chains: the longest kept pattern ending at each state, then shorter ones.
+  std::vector<uint32_t> outState(states, kNone);  // nearest state on the fail chain with one
+  nextPattern_.assign(patternLength_.size(), kNone);
+  for (uint32_t s : bfs) {
+    const uint32_t up = s == 0 ? kNone : outState[fail[s]];
+    if (patternAt[s] != kNone) {
+      outState[s] = s;
+      if (up != kNone) nextPattern_[patternAt[s]] = patternAt[up];
+    } else {
+      outState[s] = up;
+    }
+  }
+  for (uint32_t q : nextPattern_) chains_ |= q != kNone;
+
+  // The full table, match states last (see the header). Rows are filled in breadth-first
+  // order, so the row of a state's failure link is complete before the state's own.
+  std::vector<uint32_t> newId(states);
+  uint32_t next = 0;
+  for (uint32_t s : bfs)
+    if (outState[s] == kNone) newId[s] = next++;
+  const uint32_t plainStates = next;
+  for (uint32_t s : bfs)
+    if (outState[s] != kNone) newId[s] = next++;
+  firstMatch_ = static_cast<uint32_t>(plainStates * C);
+  delta_.assign(states * C, 0);
+  match_.assign(states - plainStates, {kNone, 0});
+  for (uint32_t s : bfs) {
+    uint32_t* row = &delta_[std::size_t{newId[s]} * C];
+    if (s != 0) std::memcpy(row, &delta_[std::size_t{newId[fail[s]]} * C], C * sizeof(uint32_t));
+    for (uint32_t t = firstChild[s]; t != kNone; t = nextSibling[t])
+      row[label[t]] = static_cast<uint32_t>(newId[t] * C);
+    if (outState[s] != kNone) {
+      const uint32_t q = patternAt[outState[s]];
+      match_[newId[s] - plainStates] = {q, patternLength_[q]};
+    }
+  }
+  inverse_ = ((uint64_t{1} << 32) + C - 1) / C;
+
+  const bool inCache = delta_.size() * sizeof(uint32_t) <= (32u << 10);
+  if (table == Table::Auto)
+    table = !inCache ? Table::ClassesEightParts
+            : states <= kByteStates ? Table::Bytes
+                                    : Table::Classes;
+  if (table == Table::Bytes && states > kByteStates) table = Table::Classes;
+  table_ = table;
+  if (table_ == Table::Bytes) {
+    firstMatchDirect_ = plainStates << 8;
+    direct_.resize(states << 8);
+    for (std::size_t id = 0; id < states; ++id)
+      for (int b = 0; b < 256; ++b)
+        direct_[(id << 8) | b] = static_cast<uint16_t>((delta_[id * C + class_[b]] / C) << 8);
+  }
+}
+
+std::size_t Automaton::memoryBytes() const {
+  return sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
+         direct_.capacity() * sizeof(uint16_t) + match_.capacity() * sizeof(Match) +
+         (nextPattern_.capacity() + patternLength_.capacity()) * sizeof(uint32_t);
+}
+
+// The whole text in one pass.
+template <bool Direct>
+void Automaton::scanWhole(const unsigned char* t, std::size_t n,
+                          std::vector<Occurrence>& hits) const {
+  const uint32_t* d = delta_.data();
+  const uint16_t* d16 = direct_.data();
+  const uint32_t* cls = class_.data();
+  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
+  uint32_t s = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    s = Direct ? d16[s + t[i]] : d[s + cls[t[i]]];
+    if (s >= fm) [[unlikely]]
+      hits.push_back(occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32));
+  }
+}
+
+// Long texts are cut into K parts scanned in lockstep, so that K independent chains of table
+// lookups are in flight at once; each part after the first starts scanning the length of the
+// longest pattern early, so that occurrences ending in it are found whole.
+template <std::size_t K, bool Direct>
+void Automaton::scanParts(const unsigned char* t, std::size_t n,
+                          std::vector<Occurrence>& hits) const {
+  static_assert(K <= kMaxParts);
+  const std::size_t part = n / K;
+  std::vector<Occurrence>* more = &parts_[1];
+  const uint32_t* d = delta_.data();
+  const uint16_t* d16 = direct_.data();
+  const uint32_t* cls = class_.data();
+  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
+  auto next = [&](uint32_t s, unsigned char b) -> uint32_t {
+    return Direct ? d16[s + b] : d[s + cls[b]];
+  };
+  auto found = [&](std::size_t i, uint32_t s) {
+    return occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32);
+  };
+  uint32_t s[K] = {};
+  for (std::size_t k = 1; k < K; ++k) {
+    more[k - 1].clear();
+    const std::size_t begin = k * part;
+    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = next(s[k], t[i]);
+  }
+  for (std::size_t i = 0; i < part; ++i) {
+    bool any = false;
+    for (std::size_t k = 0; k < K; ++k) {
+      s[k] = next(s[k], t[k * part + i]);
+      any |= s[k] >= fm;
+    }
+    if (any) [[unlikely]] {
+      for (std::size_t k = 0; k < K; ++k)
+        if (s[k] >= fm) (k == 0 ? hits : more[k - 1]).push_back(found(k * part + i, s[k]));
+    }
+  }
+  // The rest after the last part, continuing its state.
+  std::vector<Occurrence>& last = more[K - 2];
+  uint32_t st = s[K - 1];
+  for (std::size_t i = K * part; i < n; ++i) {
+    st = next(st, t[i]);
+    if (st >= fm) last.push_back(found(i, st));
+  }
+  for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
+}
+
+void Automaton::find(std::string_view text, std::vector<Occurrence>& found) const {
+  if (patternLength_.empty()) return;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
+  std::vector<Occurrence>& hits = chains_ ? parts_[0] : found;
+  if (chains_) hits.clear();
+  if (n / parts < 64 || n / parts < 4 * maxLength_) {
+    if (table_ == Table::Bytes)
+      scanWhole<true>(t, n, hits);
+    else
+      scanWhole<false>(t, n, hits);
+  } else if (table_ == Table::ClassesEightParts) {
+    scanParts<8, false>(t, n, hits);
+  } else if (table_ == Table::Bytes) {
+    scanParts<4, true>(t, n, hits);
+  } else {
+    scanParts<4, false>(t, n, hits);
+  }
+  if (!chains_) return;
+  // Shorter patterns ending at the same place come from the output chains.
+  for (const Occurrence& o : hits) {
+    found.push_back(o);
+    const uint32_t end = o.start + patternLength_[o.pattern];
+    for (uint32_t q = nextPattern_[o.pattern]; q != kNone; q = nextPattern_[q])
+      found.push_back({q, end - patternLength_[q]});
+  }
+}
+
+}  // namespace filter

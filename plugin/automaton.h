@@ -1,0 +1,104 @@
+// The automaton form of the matcher's search: an Aho-Corasick automaton over the "*"-free
+// entries, with a full transition table, found in one pass over the message.
+//
+// Byte classes: every byte of the message is mapped to the class of its folded value, so the
+// table has one column per distinct byte of the patterns (plus one for all other bytes), and
+// the case folding costs nothing in the scan.
+//
+// State numbering: states that end an occurrence ("match states") are numbered after all the
+// others, so one comparison per byte (s >= firstMatch_) tells the scan that an occurrence ends
+// here. Within each group states are numbered breadth first, so the rows used most (near the
+// root) share cache lines.
+//
+// Tables: delta_ holds, for each state, one row of next states. Its values are premultiplied by
+// the number of classes (a state's row starts at its value), which saves a multiplication per
+// byte. A value s >= firstMatch_ is the match state (s - firstMatch_) / classes_ counted from
+// the first one; s - firstMatch_ is an exact multiple of classes_, so multiplying by inverse_
+// (2^32 / classes_, rounded up) and keeping the top 32 bits divides exactly for every value the
+// table can hold (below 2^32 / classes_ * classes_). A small automaton also gets direct_,
+// indexed by (state << 8 | byte) without the class lookup; its values are premultiplied by 256.
+#ifndef FILTER_PLUGIN_AUTOMATON_H
+#define FILTER_PLUGIN_AUTOMATON_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search.h"
+
+namespace filter {
+
+class Automaton {
+ public:
+  // Which table the scan reads, and how a long message is split: Bytes, the table indexed by
+  // the byte itself (automata of up to kByteStates states), in four interleaved parts; Classes,
+  // the class-indexed table in four parts; ClassesEightParts, the same in eight parts, for
+  // tables too large for the first-level cache, where more parts overlap more of the waiting
+  // on memory. Auto picks by size; a forced choice that the automaton cannot take (Bytes on a
+  // large automaton) falls back to Classes.
+  enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts };
+  static constexpr std::size_t kByteStates = 128;
+
+  // The largest table the automaton may have; lists needing more use the hashed form.
+  static constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
+
+  // Whether the table for these entries stays within kMaxTableBytes. The bound is taken before
+  // the pruning below, from the total length of the "*"-free entries times their classes, so
+  // a list whose pruned automaton would fit may still be sent to the hashed form.
+  static bool fits(const std::vector<std::string>& folded, const std::vector<search::Kind>& kind);
+
+  Automaton() = default;
+  // Builds the automaton of the entries of kind Plain. Entries (of either searched kind) that
+  // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
+  // done, the text holds none of its occurrences, so neither does it hold one of theirs.
+  Automaton(const std::vector<std::string>& folded, std::vector<search::Kind>& kind,
+            std::vector<search::Contained>& contained, const FoldTable& fold,
+            Table table = Table::Auto);
+
+  // Appends every occurrence of every pattern in text (folded through the table), in order of
+  // position of their ends; of the patterns ending at one place, the longest first.
+  void find(std::string_view text, std::vector<search::Occurrence>& found) const;
+
+  Table table() const { return table_; }
+  std::size_t memoryBytes() const;
+
+ private:
+  static constexpr std::size_t kMaxParts = 8;
+  template <bool Direct>
+  void scanWhole(const unsigned char* text, std::size_t n,
+                 std::vector<search::Occurrence>& hits) const;
+  template <std::size_t K, bool Direct>
+  void scanParts(const unsigned char* text, std::size_t n,
+                 std::vector<search::Occurrence>& hits) const;
+  // The longest pattern's occurrence ending at index i, in the match state numbered index.
+  search::Occurrence occurrence(std::size_t i, uint64_t index) const {
+    const Match m = match_[index];
+    return {m.pattern, static_cast<uint32_t>(i + 1 - m.length)};
+  }
+
+  Table table_ = Table::Classes;
+  std::array<uint32_t, 256> class_{};  // message byte -> its class (column of delta_)
+  uint32_t classes_ = 1;
+  std::vector<uint32_t> delta_;       // next state, premultiplied by classes_
+  uint32_t firstMatch_ = UINT32_MAX;  // premultiplied states from here on end an occurrence
+  uint64_t inverse_ = 0;              // 2^32 / classes_, rounded up: divides states exactly
+  std::vector<uint16_t> direct_;      // next state by (state << 8 | byte), premultiplied by 256
+  uint32_t firstMatchDirect_ = 0;
+  struct Match {
+    uint32_t pattern;  // the longest pattern ending in the state
+    uint32_t length;   // its length
+  };
+  std::vector<Match> match_;            // per match state
+  std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
+  std::vector<uint32_t> patternLength_;  // per pattern
+  bool chains_ = false;                  // whether any state ends more than one pattern
+  std::size_t maxLength_ = 0;            // of the patterns
+  // Working space of find(), kept from call to call so that a message costs no allocation.
+  mutable std::vector<search::Occurrence> parts_[kMaxParts];
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_AUTOMATON_H
