@@ -1,11 +1,12 @@
 // Fuzzes masking against the literal procedure: an arbitrary list (the bytes before the first
 // zero, cut into lines) and an arbitrary text (the rest); same text, same flag, same length, in
-// both search forms.
+// every search form and table.
 #include <cstdlib>
 #include <string>
 
 #include "literal_mask.h"
 #include "mask.h"
+#include "search_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
@@ -14,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const filter::WordList list = filter::splitLines(input.substr(0, zero));
   const std::string_view text = input.substr(zero + 1);
   const filter::MaskResult expected = filter::testing::literalMask(text, list);
-  for (const auto form : {filter::Matcher::Form::Auto, filter::Matcher::Form::Hashed}) {
-    const filter::MaskResult r = filter::Matcher(list, form).mask(text);
+  for (const auto& form : filter::testing::searchForms()) {
+    const filter::MaskResult r = filter::Matcher(list, form.options).mask(text);
     if (r.text.size() != text.size() || r.text != expected.text || r.masked != expected.masked)
       std::abort();
   }

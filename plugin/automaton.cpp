@@ -132,7 +132,10 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
     patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
     maxLength_ = std::max(maxLength_, folded[i].size());
   }
-  if (patternLength_.empty()) return;  // nothing to find
+  if (patternLength_.empty()) {  // nothing to find
+    table_ = table == Table::Auto ? Table::Bytes : table;
+    return;
+  }
 
   // Output chains: the longest kept pattern ending at each state, then shorter ones.
   std::vector<uint32_t> outState(states, kNone);  // nearest state on the fail chain with one
@@ -174,7 +177,7 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
 
   const bool inCache = delta_.size() * sizeof(uint32_t) <= (32u << 10);
   if (table == Table::Auto)
-    table = !inCache ? Table::ClassesEightParts
+    table = !inCache                ? Table::ClassesEightParts
             : states <= kByteStates ? Table::Bytes
                                     : Table::Classes;
   if (table == Table::Bytes && states > kByteStates) table = Table::Classes;

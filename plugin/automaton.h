@@ -90,8 +90,8 @@ class Automaton {
     uint32_t pattern;  // the longest pattern ending in the state
     uint32_t length;   // its length
   };
-  std::vector<Match> match_;            // per match state
-  std::vector<uint32_t> nextPattern_;   // per pattern: the next shorter pattern ending there
+  std::vector<Match> match_;             // per match state
+  std::vector<uint32_t> nextPattern_;    // per pattern: the next shorter pattern ending there
   std::vector<uint32_t> patternLength_;  // per pattern
   bool chains_ = false;                  // whether any state ends more than one pattern
   std::size_t maxLength_ = 0;            // of the patterns

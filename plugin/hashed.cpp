@@ -39,7 +39,8 @@ HashedSearch::HashedSearch(const std::vector<std::string>& folded, std::vector<K
     bool duplicate = false;
     for (; slots_[slot] != kNone; slot = (slot + 1) & mask) {
       const uint32_t q = slots_[slot];
-      if (length_[q] == f.size() && std::memcmp(text_.data() + offset_[q], f.data(), f.size()) == 0) {
+      if (length_[q] == f.size() &&
+          std::memcmp(text_.data() + offset_[q], f.data(), f.size()) == 0) {
         duplicate = true;  // a later copy never masks: the first one took every occurrence
         kind[i] = Kind::Skip;
         contained.push_back({i, entryOf[q]});

@@ -32,11 +32,11 @@ class HashedSearch {
 
  private:
   FoldTable fold_{};
-  std::string text_;                     // the patterns' folded texts, one after another
-  std::vector<uint32_t> offset_;         // per pattern: where its text starts in text_
-  std::vector<uint32_t> length_;         // per pattern
-  std::vector<uint32_t> slots_;          // open-addressing table of pattern ids
-  std::vector<uint32_t> lengths_;        // the distinct pattern lengths, ascending
+  std::string text_;               // the patterns' folded texts, one after another
+  std::vector<uint32_t> offset_;   // per pattern: where its text starts in text_
+  std::vector<uint32_t> length_;   // per pattern
+  std::vector<uint32_t> slots_;    // open-addressing table of pattern ids
+  std::vector<uint32_t> lengths_;  // the distinct pattern lengths, ascending
   unsigned slotBits_ = 0;
   mutable std::string folded_;  // working space of find(): the folded message
 };

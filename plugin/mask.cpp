@@ -87,7 +87,8 @@ Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& 
     search_.emplace<Automaton>(folded, kind, contained, fold_, options.table);
   else
     search_.emplace<HashedSearch>(folded, kind, contained, fold_);
-  for (const auto& c : contained) inactive_.push_back({c.entry, Inactive::Reason::Contains, c.other});
+  for (const auto& c : contained)
+    inactive_.push_back({c.entry, Inactive::Reason::Contains, c.other});
 
   // Pattern ids in list order, as the forms number them; the entries holding "*" remember
   // where they stand among them.
@@ -140,8 +141,9 @@ MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) co
   if (grouped) {
     // Already in order (one entry occurring, or entries occurring in list order).
   } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
-    std::stable_sort(sc.found.begin(), sc.found.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
+    std::stable_sort(
+        sc.found.begin(), sc.found.end(),
+        [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
   } else {  // counting sort: linear however many occurrences there are
     sc.counts.assign(patterns + 1, 0);
     for (const Occurrence& o : sc.found) ++sc.counts[o.pattern + 1];

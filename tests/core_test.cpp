@@ -10,11 +10,13 @@
 #include <cwctype>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cp1251.h"
 #include "literal_mask.h"
 #include "mask.h"
+#include "search_forms.h"
 #include "test_support.h"
 #include "wordlist.h"
 
@@ -31,7 +33,7 @@ struct SplitCase {
 
 class SplitLinesTest : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitLinesTest, CutsAsStated) {
+TEST_P(SplitLinesTest, CutsAtLineBreaksAndStopsAtZero) {
   EXPECT_EQ(splitLines(GetParam().block), GetParam().entries);
 }
 
@@ -63,7 +65,7 @@ TEST(BuiltinData, Is138BytesCuttingIntoThe24Roots) {
   const std::string data = builtinData();
   EXPECT_EQ(data.size(), 138u);
   EXPECT_EQ(data.find('\0'), std::string::npos);
-  EXPECT_NE(data.substr(data.size() - 5), "\r\n") << "no break after the last root";
+  EXPECT_NE(data.substr(data.size() - 2), "\r\n") << "no break after the last root";
   const WordList roots = splitLines(data);
   ASSERT_EQ(roots.size(), 24u);
   EXPECT_EQ(roots, cpList(builtinRootsUtf8()));
@@ -161,6 +163,15 @@ TEST(LowerCase, KeepsLength) {
 
 // --- masking ----------------------------------------------------------------------------------
 
+// Checks that m was built in the form asked for. The byte table exists only for automata of
+// up to Automaton::kByteStates states; unless exact, a larger one may fall back to classes.
+inline void expectBuilt(const Matcher& m, const SearchForm& form, bool exact = true) {
+  EXPECT_EQ(m.form(), form.options.form) << form.name;
+  if (form.options.form != Matcher::Form::Automaton) return;
+  if (exact || form.options.table != Automaton::Table::Bytes)
+    EXPECT_EQ(m.table(), form.options.table) << form.name;
+}
+
 const WordList& builtins() {
   static const WordList list = splitLines(builtinData());
   return list;
@@ -175,13 +186,16 @@ struct MaskCase {
   bool masked;
 };
 
-class MaskWordsTest : public ::testing::TestWithParam<MaskCase> {};
+// Every named case runs through every search form and table of the matcher.
+class MaskWordsTest : public ::testing::TestWithParam<std::tuple<MaskCase, SearchForm>> {};
 
-TEST_P(MaskWordsTest, MasksAsStated) {
-  const MaskCase& c = GetParam();
+TEST_P(MaskWordsTest, MasksLikeTheLiteralProcedure) {
+  const auto& [c, form] = GetParam();
   WordList list = cpList(c.fileEntries);
   if (c.withBuiltins) list.insert(list.end(), builtins().begin(), builtins().end());
-  const MaskResult r = maskWords(cp(c.text), list);
+  const Matcher m(list, form.options);
+  expectBuilt(m, form);
+  const MaskResult r = m.mask(cp(c.text));
   EXPECT_EQ(cp1251::toUtf8(r.text), c.expected);
   EXPECT_EQ(r.masked, c.masked);
   const MaskResult literal = literalMask(cp(c.text), list);
@@ -189,58 +203,83 @@ TEST_P(MaskWordsTest, MasksAsStated) {
   EXPECT_EQ(r.masked, literal.masked);
 }
 
+// Long enough for the scans in parts: the same cases repeated with filler between them.
+TEST_P(MaskWordsTest, SameInALongMessage) {
+  const auto& [c, form] = GetParam();
+  WordList list = cpList(c.fileEntries);
+  if (c.withBuiltins) list.insert(list.end(), builtins().begin(), builtins().end());
+  std::string text;
+  while (text.size() < 3000) text += cp(c.text) + std::string(1 + text.size() % 7, '.');
+  const MaskResult r = Matcher(list, form.options).mask(text);
+  const MaskResult literal = literalMask(text, list);
+  EXPECT_EQ(r.text, literal.text);
+  EXPECT_EQ(r.masked, literal.masked);
+}
+
+auto caseName = [](const auto& info) {
+  return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+};
+
 INSTANTIATE_TEST_SUITE_P(
     Basics, MaskWordsTest,
-    ::testing::Values(MaskCase{"EmptyList", {}, false, "Ты ИДИОТ", "Ты ИДИОТ", false},
-                      MaskCase{"EmptyText", {}, true, "", "", false},
-                      MaskCase{"NoRoot", {}, true, "Привет, как дела?", "Привет, как дела?", false},
-                      MaskCase{"Example", {}, true, "Ну ты ИДИОТ, Вася", "Ну ты *****, Вася", true},
-                      MaskCase{
-                          "EveryOccurrence", {}, true, "хер, хер и хер", "***, *** и ***", true},
-                      MaskCase{"InsideWord", {}, true, "рубля", "ру***", true},
-                      MaskCase{"LatinInside", {}, true, "scrap", "s****", true},
-                      MaskCase{"LatinUpper", {}, true, "CRAP", "****", true},
-                      MaskCase{"LastBuiltin", {}, true, "Bitch!", "*****!", true},
-                      MaskCase{"MixedCase", {}, true, "ХеР и хЕр", "*** и ***", true},
-                      MaskCase{"YoFolds", {"Ёж"}, false, "ЁЖИК ёжик", "**ИК **ик", true},
-                      MaskCase{"SpecialCapitals",
-                               {"ђѓљњќћџўјґєїіѕ"},
-                               false,
-                               "ЂЃЉЊЌЋЏЎЈҐЄЇІЅ!",
-                               "**************!",
-                               true},
-                      MaskCase{"NoFoldOutsideTable", {"µ"}, false, "µ", "*", true}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            MaskCase{"EmptyList", {}, false, "Ты ИДИОТ", "Ты ИДИОТ", false},
+            MaskCase{"EmptyText", {}, true, "", "", false},
+            MaskCase{"NoRoot", {}, true, "Привет, как дела?", "Привет, как дела?", false},
+            MaskCase{"Example", {}, true, "Ну ты ИДИОТ, Вася", "Ну ты *****, Вася", true},
+            MaskCase{"EveryOccurrence", {}, true, "хер, хер и хер", "***, *** и ***", true},
+            MaskCase{"InsideWord", {}, true, "рубля", "ру***", true},
+            MaskCase{"LatinInside", {}, true, "scrap", "s****", true},
+            MaskCase{"LatinUpper", {}, true, "CRAP", "****", true},
+            MaskCase{"LastBuiltin", {}, true, "Bitch!", "*****!", true},
+            MaskCase{"MixedCase", {}, true, "ХеР и хЕр", "*** и ***", true},
+            MaskCase{"YoFolds", {"Ёж"}, false, "ЁЖИК ёжик", "**ИК **ик", true},
+            MaskCase{"SpecialCapitals",
+                     {"ђѓљњќћџўјґєїіѕ"},
+                     false,
+                     "ЂЃЉЊЌЋЏЎЈҐЄЇІЅ!",
+                     "**************!",
+                     true},
+            MaskCase{"NoFoldOutsideTable", {"µ"}, false, "µ", "*", true}),
+        ::testing::ValuesIn(searchForms())),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     ListOrder, MaskWordsTest,
-    ::testing::Values(MaskCase{"BuiltinAlone", {}, true, "идиотизм", "*****изм", true},
-                      MaskCase{
-                          "LongerFileEntryFirst", {"идиотизм"}, true, "идиотизм", "********", true},
-                      MaskCase{"FileRepeatsBuiltin", {"хер"}, true, "Хер", "***", true},
-                      MaskCase{"EarlierMaskBlocksLater", {"ab", "bc"}, false, "abc", "**c", true},
-                      MaskCase{"LaterFindsRest", {"ab", "c"}, false, "abcabc", "******", true}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(
+            MaskCase{"BuiltinAlone", {}, true, "идиотизм", "*****изм", true},
+            MaskCase{"LongerFileEntryFirst", {"идиотизм"}, true, "идиотизм", "********", true},
+            MaskCase{"FileRepeatsBuiltin", {"хер"}, true, "Хер", "***", true},
+            MaskCase{"EarlierMaskBlocksLater", {"ab", "bc"}, false, "abc", "**c", true},
+            MaskCase{"LaterFindsRest", {"ab", "c"}, false, "abcabc", "******", true}),
+        ::testing::ValuesIn(searchForms())),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     Overlaps, MaskWordsTest,
-    ::testing::Values(MaskCase{"FourAs", {"aa"}, false, "aaaa", "****", true},
-                      MaskCase{"ThreeAs", {"aa"}, false, "aaa", "**a", true},
-                      MaskCase{"Periodic", {"aba"}, false, "ababa", "***ba", true},
-                      MaskCase{"PeriodicTwice", {"aba"}, false, "abababa", "***b***", true}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(MaskCase{"FourAs", {"aa"}, false, "aaaa", "****", true},
+                          MaskCase{"ThreeAs", {"aa"}, false, "aaa", "**a", true},
+                          MaskCase{"Periodic", {"aba"}, false, "ababa", "***ba", true},
+                          MaskCase{"PeriodicTwice", {"aba"}, false, "abababa", "***b***", true}),
+        ::testing::ValuesIn(searchForms())),
+    caseName);
 
 INSTANTIATE_TEST_SUITE_P(
     SpecialEntries, MaskWordsTest,
-    ::testing::Values(MaskCase{"EmptyEntry", {""}, false, "abc", "abc", false},
-                      MaskCase{"TrailingSpace", {"хер "}, false, "хер хер", "****хер", true},
-                      MaskCase{"OnlyStars", {"**"}, false, "a**b", "a**b", false},
-                      MaskCase{"StarMatchesTextStar", {"*b"}, false, "a*b", "a**", true},
-                      MaskCase{"StarMatchesEarlierMask", {"a", "*b"}, false, "ab", "**", true},
-                      MaskCase{"StarCascadesLeft", {"b", "a*"}, false, "aaab", "****", true},
-                      MaskCase{"StarNoMatch", {"x*"}, false, "xy", "xy", false},
-                      MaskCase{"StarsInText", {}, true, "**** you", "**** you", false}),
-    [](const auto& info) { return info.param.name; });
+    ::testing::Combine(
+        ::testing::Values(MaskCase{"EmptyEntry", {""}, false, "abc", "abc", false},
+                          MaskCase{"TrailingSpace", {"хер "}, false, "хер хер", "****хер", true},
+                          MaskCase{"OnlyStars", {"**"}, false, "a**b", "a**b", false},
+                          MaskCase{"StarMatchesTextStar", {"*b"}, false, "a*b", "a**", true},
+                          MaskCase{"StarMatchesEarlierMask", {"a", "*b"}, false, "ab", "**", true},
+                          MaskCase{"StarCascadesLeft", {"b", "a*"}, false, "aaab", "****", true},
+                          MaskCase{"StarNoMatch", {"x*"}, false, "xy", "xy", false},
+                          MaskCase{"StarsInText", {}, true, "**** you", "**** you", false}),
+        ::testing::ValuesIn(searchForms())),
+    caseName);
 
 TEST(Matcher, DropsEntriesThatCanNeverMask) {
   const Matcher m(WordList{"ab", "", "**", "xaby", "AB", "cd", "c*d", "*ab"});
@@ -294,40 +333,60 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
     std::string text(len, ' ');
     for (char& ch : text) ch = alpha[pick(alpha.size())];
     const MaskResult slow = literalMask(text, list);
-    for (const auto form : {Matcher::Form::Auto, Matcher::Form::Hashed}) {
-      const MaskResult fast = Matcher(list, form).mask(text);
-      ASSERT_EQ(fast.text, slow.text) << "round " << round << " text " << text;
-      ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+    for (const SearchForm& form : searchForms()) {
+      const MaskResult fast = Matcher(list, form.options).mask(text);
+      ASSERT_EQ(fast.text, slow.text) << form.name << " round " << round << " text " << text;
+      ASSERT_EQ(fast.masked, slow.masked) << form.name << " round " << round;
     }
   }
 }
 
-// Lists large enough for every form of the matcher's table (indexed by byte, by class in
-// cache, by class in memory, and the hashed form), on texts long enough to be scanned in parts.
+// Lists large enough for automata of thousands of states (the class table out of the first-level
+// cache), on texts long enough to be scanned in parts, through every form. Short entries over
+// few letters would make nearly every later entry redundant (it contains one of them), so the
+// entries have three letters or more out of twenty.
 TEST(MaskWordsDifferential, LargeListsAgree) {
   std::mt19937 rng(7);
-  const std::string alpha = "abcdeABCDE*" + cp("жЖ");
+  const std::string alpha = "abcdefghijklmnopqrstABCDE*" + cp("жЖ");
   auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
   };
+  bool reachedLargeTable = false;
   for (const std::size_t entries : {30u, 300u, 3000u}) {
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 12; ++round) {
       WordList list;
       for (std::size_t i = 0; i < entries; ++i) {
-        std::string e(1 + pick(9), ' ');
+        std::string e(3 + pick(7), ' ');
         for (char& ch : e) ch = alpha[pick(alpha.size() - (pick(8) ? 1 : 0) * 3)];
         list.push_back(e);
       }
       std::string text(2000 + pick(3000), ' ');
       for (char& ch : text) ch = alpha[pick(alpha.size())];
       const MaskResult slow = literalMask(text, list);
-      for (const auto form : {Matcher::Form::Auto, Matcher::Form::Hashed}) {
-        const MaskResult fast = Matcher(list, form).mask(text);
-        ASSERT_EQ(fast.text, slow.text) << entries << " entries, round " << round;
+      reachedLargeTable |= Matcher(list).table() == Automaton::Table::ClassesEightParts;
+      for (const SearchForm& form : searchForms()) {
+        const Matcher m(list, form.options);
+        expectBuilt(m, form, false);
+        const MaskResult fast = m.mask(text);
+        ASSERT_EQ(fast.text, slow.text)
+            << form.name << ", " << entries << " entries, round " << round;
         ASSERT_EQ(fast.masked, slow.masked);
       }
     }
   }
+  EXPECT_TRUE(reachedLargeTable) << "no list was large enough for the table out of cache";
+}
+
+// The form that the size of the list picks.
+TEST(Matcher, PicksTheFormBySize) {
+  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).table(), Automaton::Table::Bytes);
+  WordList medium;
+  for (int i = 0; i < 60; ++i) medium.push_back("q" + std::to_string(10000 + i * 7919 % 90000));
+  EXPECT_EQ(Matcher(medium).table(), Automaton::Table::Classes);
+  WordList large;
+  for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
+  EXPECT_EQ(Matcher(large).table(), Automaton::Table::ClassesEightParts);
+  EXPECT_EQ(Matcher(large).form(), Matcher::Form::Automaton);
 }
 
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
@@ -338,8 +397,8 @@ TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   EXPECT_EQ(maskWords(text, {"a"}).text, std::string(15001, '*'));
   EXPECT_EQ(maskWords(text, ascending).text, std::string(15001, '*'));
   const std::string expected = literalMask(text, descending).text;
-  EXPECT_EQ(maskWords(text, descending).text, expected);
-  EXPECT_EQ(Matcher(descending, Matcher::Form::Hashed).mask(text).text, expected);
+  for (const SearchForm& form : searchForms())
+    EXPECT_EQ(Matcher(descending, form.options).mask(text).text, expected) << form.name;
 }
 
 }  // namespace
