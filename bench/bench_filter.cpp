@@ -22,13 +22,6 @@
 // The host's SayText: the benchmark only needs it to exist.
 extern "C" QV_EXPORT int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
 
-namespace filter::testing {
-std::vector<SayTextCall>& sayTextCalls() {
-  static std::vector<SayTextCall> calls;
-  return calls;
-}
-}  // namespace filter::testing
-
 namespace {
 
 using namespace filter;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "hoststring.h"
 #include "plugins.h"
 
 extern "C" int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
@@ -18,19 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (size == 0) return 0;
   const int32_t count = data[0] & 1 ? -1 : 1;
   ++data, --size;
-  std::vector<int32_t> storage((8 + size + 1 + 3) / 4);
-  storage[0] = count;
-  storage[1] = static_cast<int32_t>(size);
-  char* text = reinterpret_cast<char*>(storage.data()) + 8;
-  std::memcpy(text, data, size);
-  text[size] = '\0';
+  qv::HostStringBuffer message(std::string_view(reinterpret_cast<const char*>(data), size), count);
   std::vector<char> out(QV_OUT_SIZE + 16, '\x55');
-  processor(text, out.data());
+  processor(message.chars(), out.data());
   if (!std::memchr(out.data(), '\0', QV_OUT_SIZE) || out[QV_OUT_CHARS] != '\0') std::abort();
   for (std::size_t i = QV_OUT_SIZE; i < out.size(); ++i)
     if (out[i] != '\x55') std::abort();
-  if (storage[0] != count || storage[1] != static_cast<int32_t>(size) ||
-      std::memcmp(text, data, size) != 0)
+  if (message.header()->refCount != count ||
+      message.header()->length != static_cast<int32_t>(size) ||
+      std::memcmp(message.chars(), data, size) != 0)
     std::abort();
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "hoststring.h"
 #include "literal_mask.h"
 #include "platform.h"
 #include "plugins.h"
@@ -27,15 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const std::string content(reinterpret_cast<const char*>(data), size);
   std::ofstream(wordFile, std::ios::binary | std::ios::trunc) << content;
   init();
-  std::vector<int32_t> storage((8 + kMessage.size() + 1 + 3) / 4 + 1);
-  storage[0] = 1;
-  storage[1] = static_cast<int32_t>(kMessage.size());
-  char* text = reinterpret_cast<char*>(storage.data()) + 8;
-  std::memcpy(text, kMessage.data(), kMessage.size() + 1);
+  qv::HostStringBuffer message(kMessage);
   std::vector<char> out(QV_OUT_SIZE);
-  processor(text, out.data());
+  processor(message.chars(), out.data());
   filter::WordList list = filter::splitLines(content);
-  const filter::WordList builtins = filter::splitLines(filter::platform::builtinWords());
+  const filter::WordList builtins = filter::splitLines(*filter::platform::builtinWords());
   list.insert(list.end(), builtins.begin(), builtins.end());
   const std::string expected = filter::testing::literalMask(kMessage, list).text;
   if (std::string(out.data()) != expected.substr(0, expected.find('\0'))) std::abort();

@@ -70,8 +70,9 @@ int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b);
 
 // On Windows, init() hands a failure to the host as a non-continuable structured exception
 // with this code (RaiseException); its two parameters are the error code (see qv::InOutError
-// below for the table) and a pointer to the zero-terminated message, valid until the next
-// init(). Elsewhere init() throws qv::FileOpenError or qv::InOutError.
+// below) and a pointer to the zero-terminated message, valid until the next init(); see
+// seh_init.h for a host that catches it. Elsewhere init() throws qv::FileOpenError or
+// qv::InOutError.
 #define QV_INIT_FAILURE 0xE0515600u
 
 // Typed pointers for a host that resolves the entry points by name (dlsym/GetProcAddress).
@@ -104,10 +105,13 @@ class FileOpenError : public std::runtime_error {
   int code_;
 };
 
-// An input/output failure (the word file could not be created, or not read), with the code of
-// the table below: 2 "File not found", 3 "Invalid filename", 4 "Too many open files",
-// 5 "File access denied", 100 "Read beyond end of file", 101 "Disk full",
-// 106 "Invalid numeric input", any other code c: "I/O error c".
+// An input/output failure (the word file could not be created, or not read, or memory ran
+// out), with a code and its message, as filter::IoCode (plugin/failure.h) names them:
+// 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
+// 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input"; any other code
+// c reads "I/O error c": 8 is out of memory; on Windows other codes are the system's error
+// codes, elsewhere 1000 plus the errno value (EIO: "I/O error 1005").
+// The built-in data missing from the module gives code 1814, "Resource words not found".
 class InOutError : public std::runtime_error {
  public:
   InOutError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}

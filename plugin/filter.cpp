@@ -4,6 +4,8 @@
 #endif
 
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "hoststring.h"
@@ -16,8 +18,8 @@
 
 namespace {
 
-// The module's one word list, and the matcher built from it; both replaced by every init.
-filter::WordList wordList;
+// The module's one matcher, built from the word list by every init; the list itself lives only
+// while init builds it (the matcher keeps what masking needs).
 filter::Matcher matcher;
 
 constexpr auto kNotice =
@@ -26,9 +28,9 @@ constexpr auto kNotice =
 #ifdef _WIN32
 // Hands a failure of init to the host as the platform's own exception: a C++ exception cannot
 // cross into a host built by another compiler. The message stays valid until the next init.
-[[noreturn]] void raise(const filter::Failure& failure) {
+[[noreturn]] void handToHost(const filter::Failure& failure) {
   static std::string message;
-  message = failure.message;
+  message = failure.message;  // short messages (out of memory) need no allocation
   const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(failure.code),
                              reinterpret_cast<ULONG_PTR>(message.c_str())};
   RaiseException(QV_INIT_FAILURE, EXCEPTION_NONCONTINUABLE, 2, info);
@@ -37,12 +39,22 @@ constexpr auto kNotice =
 #else
 // Hands a failure of init to the host: here, where host and module share the C++ runtime, as
 // the exception type declared in the host interface.
-[[noreturn]] void raise(const filter::Failure& failure) {
+[[noreturn]] void handToHost(const filter::Failure& failure) {
   if (failure.kind == filter::Failure::Kind::FileOpen)
     throw qv::FileOpenError(failure.code, failure.message);
   throw qv::InOutError(failure.code, failure.message);
 }
 #endif
+
+// Builds the word list and its matcher; the failure that must end init, if any.
+std::optional<filter::Failure> build() {
+  const std::optional<std::string_view> builtin = filter::platform::builtinWords();
+  if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
+  filter::WordList list;
+  if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
+  matcher = filter::Matcher(list, filter::Matcher::Form::Auto, filter::platform::foldTable());
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -53,20 +65,21 @@ QV_EXPORT int32_t QV_CALL category(void) { return 0; }
 QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
-  matcher = filter::Matcher();
+  matcher = filter::Matcher();  // until the build succeeds, nothing is masked
   std::optional<filter::Failure> failure;
   try {
-    failure =
-        filter::buildWordList(wordList, filter::platform::builtinWords(), filter::wordFileStep);
-    if (!failure)
-      matcher =
-          filter::Matcher(wordList, filter::Matcher::Form::Auto, filter::platform::foldTable());
-  } catch (const std::exception& e) {
-    // Out of memory for the list: nothing but the host's own failure type leaves init.
-    wordList.clear();
-    failure = filter::Failure{filter::Failure::Kind::InOut, 8, e.what()};
+    failure = build();
+  } catch (const std::bad_alloc&) {
+    failure = filter::outOfMemory();
+  } catch (const std::length_error&) {
+    failure = filter::listTooLarge();
+  } catch (const std::exception&) {  // nothing else is thrown; nothing may reach the host
+    failure = filter::outOfMemory();
   }
-  if (failure) raise(*failure);
+  if (failure) {
+    matcher = filter::Matcher();
+    handToHost(*failure);
+  }
 }
 
 QV_EXPORT void QV_CALL processor(const char* text, char* out) {

@@ -19,8 +19,10 @@ inline constexpr std::string_view kFolderSeparators = "\\/:";
 inline constexpr std::string_view kFolderSeparators = "/";
 #endif
 
-// The built-in word data carried inside the module.
-std::string_view builtinWords();
+// The built-in word data carried inside the module, asked for by this name; nothing if the
+// module lacks it (a damaged or altered file).
+inline constexpr const char* kBuiltinWordsName = "words";
+std::optional<std::string_view> builtinWords();
 
 // The full file name of this module (not of the host executable); empty if it cannot be had.
 std::string moduleFileName();

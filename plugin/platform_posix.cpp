@@ -5,12 +5,12 @@
 #endif
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -22,24 +22,63 @@ namespace filter::platform {
 
 namespace {
 
-// The input/output failure for a system error number, in the codes of the error table.
-Failure ioFailure(int err) {
+// The input/output code for a system error number (see IoCode).
+int ioCode(int err) {
   switch (err) {
-    case ENOENT: return inOutFailure(2);
+    case ENOENT: return kFileNotFound;
     case ENOTDIR:
-    case ENAMETOOLONG: return inOutFailure(3);
+    case ENAMETOOLONG:
+    case ELOOP: return kInvalidFilename;
     case EMFILE:
-    case ENFILE: return inOutFailure(4);
+    case ENFILE: return kTooManyOpenFiles;
     case EACCES:
     case EPERM:
     case EROFS:
     case EEXIST:
-    case EISDIR: return inOutFailure(5);
+    case EISDIR: return kFileAccessDenied;
+    case ENOMEM: return kOutOfMemory;
     case ENOSPC:
-    case EDQUOT: return inOutFailure(101);
-    default:  // the system's own number, even where it equals one of the table's codes
-      return {Failure::Kind::InOut, err, "I/O error " + std::to_string(err)};
+    case EDQUOT: return kDiskFull;
+    default: return kSystemCodeBase + err;  // never one of the codes above
   }
+}
+
+Failure ioFailure(int err) { return inOutFailure(ioCode(err)); }
+
+// The file name of the mapping that holds address, from /proc/self/maps: the kernel writes
+// the full path there whatever its length (a newline in it as \012). Empty if not found.
+std::string mappedFileName(const void* address) {
+  const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string maps;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    maps.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto at = reinterpret_cast<uintptr_t>(address);
+  for (std::size_t line = 0; line < maps.size();) {
+    std::size_t end = maps.find('\n', line);
+    if (end == std::string::npos) end = maps.size();
+    const std::string_view row(maps.data() + line, end - line);
+    line = end + 1;
+    // "start-end perms offset dev inode   path"
+    char* rest = nullptr;
+    const std::string text(row);
+    const uintptr_t from = std::strtoull(text.c_str(), &rest, 16);
+    if (*rest != '-') continue;
+    const uintptr_t to = std::strtoull(rest + 1, &rest, 16);
+    if (at < from || at >= to) continue;
+    const std::size_t slash = row.find('/');
+    if (slash == std::string_view::npos) return {};
+    std::string path(row.substr(slash));
+    for (std::size_t k; (k = path.find("\\012")) != std::string::npos;) path.replace(k, 4, "\n");
+    if (path.size() > 10 && path.compare(path.size() - 10, 10, " (deleted)") == 0) return {};
+    return path;
+  }
+  return {};
 }
 
 void writeAll(int fd, std::string_view s) {
@@ -53,25 +92,18 @@ void writeAll(int fd, std::string_view s) {
 
 }  // namespace
 
-std::string_view builtinWords() {
-  return {reinterpret_cast<const char*>(data::kWords), data::kWordsSize};
+std::optional<std::string_view> builtinWords() {
+  return std::string_view(reinterpret_cast<const char*>(data::kWords), data::kWordsSize);
 }
 
 std::string moduleFileName() {
   Dl_info info{};
-  link_map* map = nullptr;
-  if (!dladdr1(reinterpret_cast<void*>(&moduleFileName), &info, reinterpret_cast<void**>(&map),
-               RTLD_DL_LINKMAP) ||
-      !info.dli_fname)
-    return {};
-  std::string name = info.dli_fname;
-  if (!name.empty() && name.front() == '/') return name;
+  if (!dladdr(reinterpret_cast<void*>(&moduleFileName), &info) || !info.dli_fname) return {};
+  if (info.dli_fname[0] == '/') return info.dli_fname;
   // Loaded by a relative path: the loader resolved the folder against the current directory
-  // of that moment, which may have changed since.
-  char origin[PATH_MAX + 1] = {};
-  if (!map || dlinfo(map, RTLD_DI_ORIGIN, origin) != 0 || origin[0] != '/') return {};
-  const std::size_t slash = name.find_last_of('/');
-  return std::string(origin) + "/" + (slash == std::string::npos ? name : name.substr(slash + 1));
+  // of that moment, which may have changed since. The kernel's record of the mapping gives
+  // the full path, of any length.
+  return mappedFileName(reinterpret_cast<void*>(&moduleFileName));
 }
 
 bool isFile(const std::string& path) {
@@ -82,12 +114,12 @@ bool isFile(const std::string& path) {
 std::optional<Failure> readWholeFile(const std::string& path, std::string& content) {
   // Non-blocking, so that a FIFO put in the file's place cannot stall the open.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fileOpenFailure(ioFailure(errno).code, path);
+  if (fd < 0) return fileOpenFailure(ioCode(errno), path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     // Only a regular file is read: a FIFO, socket or device would block init or never end.
     ::close(fd);
-    return fileOpenFailure(5, path);
+    return fileOpenFailure(kFileAccessDenied, path);
   }
   content.clear();
   content.reserve(static_cast<std::size_t>(st.st_size));

@@ -15,28 +15,31 @@ namespace {
 
 HMODULE self() { return reinterpret_cast<HMODULE>(&__ImageBase); }
 
-// The input/output failure for a Win32 error code, in the codes of the error table.
-Failure ioFailure(DWORD err) {
+// The input/output code for a Win32 error code (see IoCode).
+int ioCode(DWORD err) {
   switch (err) {
     case ERROR_FILE_EXISTS:     // CREATE_NEW where a file or a folder already stands
     case ERROR_ALREADY_EXISTS:  // the same, as some systems report it
-      return inOutFailure(5);
+      return kFileAccessDenied;
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_FULL: return inOutFailure(101);
-    default:  // 2, 3, 4 and 5 are the table's own codes
-      return inOutFailure(static_cast<int>(err));
+    case ERROR_DISK_FULL: return kDiskFull;
+    case ERROR_OUTOFMEMORY: return kOutOfMemory;
+    default:  // 2, 3, 4, 5 and 8 mean the same as the codes of the table
+      return static_cast<int>(err);
   }
 }
 
+Failure ioFailure(DWORD err) { return inOutFailure(ioCode(err)); }
+
 }  // namespace
 
-std::string_view builtinWords() {
+std::optional<std::string_view> builtinWords() {
   // Resource names compare without regard to case: "words" finds the resource WORDS.
-  HRSRC info = FindResourceA(self(), "words", MAKEINTRESOURCEA(10) /* RT_RCDATA */);
+  HRSRC info = FindResourceA(self(), kBuiltinWordsName, MAKEINTRESOURCEA(10) /* RT_RCDATA */);
   HGLOBAL data = info ? LoadResource(self(), info) : nullptr;
   const void* bytes = data ? LockResource(data) : nullptr;
-  if (!bytes) return {};
-  return {static_cast<const char*>(bytes), SizeofResource(self(), info)};
+  if (!bytes) return std::nullopt;
+  return std::string_view(static_cast<const char*>(bytes), SizeofResource(self(), info));
 }
 
 std::string moduleFileName() {
@@ -61,10 +64,10 @@ std::optional<Failure> readWholeFile(const std::string& path, std::string& conte
   // Others may read the file while it is read here, but not write it.
   HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioFailure(GetLastError()).code, path);
+  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioCode(GetLastError()), path);
   if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe or a device would never end
     CloseHandle(h);
-    return fileOpenFailure(5, path);
+    return fileOpenFailure(kFileAccessDenied, path);
   }
   content.clear();
   const DWORD size = GetFileSize(h, nullptr);

@@ -13,14 +13,19 @@ std::string wordFilePath(std::string_view moduleFileName, std::string_view separ
   return path + "words.txt";
 }
 
+std::optional<Failure> readWordFile(const std::string& path, std::string& content) {
+  return platform::readWholeFile(path, content);
+}
+
 std::optional<Failure> wordFileStep(WordList& list) {
   const std::string module = platform::moduleFileName();
   // Without a folder the path would fall back on the current directory, which plays no part.
-  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos) return inOutFailure(3);
+  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
+    return inOutFailure(kInvalidFilename);
   const std::string path = wordFilePath(module, platform::kFolderSeparators);
   if (platform::isFile(path)) {
     std::string content;
-    if (auto failure = platform::readWholeFile(path, content)) return failure;
+    if (auto failure = readWordFile(path, content)) return failure;
     appendLines(list, content);
     return std::nullopt;
   }

@@ -16,6 +16,10 @@ namespace filter {
 // followed by "words.txt".
 std::string wordFilePath(std::string_view moduleFileName, std::string_view separators);
 
+// Reads the word file at path into content (its bytes up to the end of the list) and closes
+// it. The file must exist; what cannot be read is a failure "Cannot open file <path>".
+std::optional<Failure> readWordFile(const std::string& path, std::string& content);
+
 // The word-file step of the build: appends the entries of the word file beside this module to
 // list, or, when no file is there, creates it empty and shows the about box.
 std::optional<Failure> wordFileStep(WordList& list);

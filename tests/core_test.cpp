@@ -87,7 +87,7 @@ TEST(BuildWordList, FailureLeavesTheListEmpty) {
   WordList list{"stale"};
   const auto failure = buildWordList(list, "a\r\nb", [](WordList& l) {
     l.push_back("half read");
-    return std::optional<Failure>(inOutFailure(5));
+    return std::optional<Failure>(inOutFailure(kFileAccessDenied));
   });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message, "File access denied");
@@ -95,14 +95,17 @@ TEST(BuildWordList, FailureLeavesTheListEmpty) {
 }
 
 TEST(Failure, MessagesByCode) {
-  EXPECT_EQ(ioMessage(2), "File not found");
-  EXPECT_EQ(ioMessage(3), "Invalid filename");
-  EXPECT_EQ(ioMessage(4), "Too many open files");
-  EXPECT_EQ(ioMessage(5), "File access denied");
-  EXPECT_EQ(ioMessage(100), "Read beyond end of file");
-  EXPECT_EQ(ioMessage(101), "Disk full");
-  EXPECT_EQ(ioMessage(106), "Invalid numeric input");
+  EXPECT_EQ(ioMessage(kFileNotFound), "File not found");
+  EXPECT_EQ(ioMessage(kInvalidFilename), "Invalid filename");
+  EXPECT_EQ(ioMessage(kTooManyOpenFiles), "Too many open files");
+  EXPECT_EQ(ioMessage(kFileAccessDenied), "File access denied");
+  EXPECT_EQ(ioMessage(kReadBeyondEndOfFile), "Read beyond end of file");
+  EXPECT_EQ(ioMessage(kDiskFull), "Disk full");
+  EXPECT_EQ(ioMessage(kInvalidNumericInput), "Invalid numeric input");
   EXPECT_EQ(ioMessage(32), "I/O error 32");
+  EXPECT_EQ(outOfMemory().code, 8);
+  EXPECT_EQ(outOfMemory().message, "I/O error 8");
+  EXPECT_EQ(resourceNotFound("words").message, "Resource words not found");
   EXPECT_EQ(fileOpenFailure(13, "/x/words.txt").message, "Cannot open file /x/words.txt");
 }
 

@@ -7,11 +7,6 @@
 
 namespace filter::testing {
 
-std::vector<SayTextCall>& sayTextCalls() {
-  static std::vector<SayTextCall> calls;
-  return calls;
-}
-
 std::string runUnprivileged(const std::function<std::string()>& fn) {
   if (geteuid() != 0) return fn();
   int fds[2];
@@ -43,9 +38,5 @@ std::string runUnprivileged(const std::function<std::string()>& fn) {
 }  // namespace filter::testing
 
 extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b) {
-  const auto* header = reinterpret_cast<const QvHostStringHeader*>(text - 8);
-  filter::testing::sayTextCalls().push_back(
-      {std::string(text, static_cast<std::size_t>(header->length)), header->refCount,
-       header->length, a, b});
-  return 0;
+  return filter::testing::recordSayText(text, a, b);
 }

@@ -20,23 +20,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host_side.h"
 #include "hoststring.h"
 #include "plugins.h"
 
 namespace filter::testing {
 
 namespace fs = std::filesystem;
-
-// Every call the module made to the host's SayText, recorded by the test program (which
-// exports SayText as the host does).
-struct SayTextCall {
-  std::string text;
-  int32_t refCount;
-  int32_t length;
-  int32_t a;
-  int32_t b;
-};
-std::vector<SayTextCall>& sayTextCalls();
 
 inline std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);

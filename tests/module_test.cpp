@@ -13,12 +13,6 @@
 namespace filter::testing {
 namespace {
 
-std::string expectedAbout() {
-  return cp("Фильтр слов\rВерсия " FILTER_VERSION
-            "\r\rМодуль фильтрующий слова. Список слов в файле \"words.txt\"\rДобавляя корни "
-            "слов в фильтр не забудьте перезапустить программу");
-}
-
 // A loaded copy of the module in a folder of its own, initialised with an empty word file.
 class ModuleTest : public ::testing::Test {
  protected:

@@ -11,26 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "host_side.h"
 #include "hoststring.h"
 #include "plugins.h"
 #include "seh_init.h"
 #include "test_support.h"
 
-namespace {
-
-struct SayTextCall {
-  std::string text;
-  int32_t refCount, length, a, b;
-};
-std::vector<SayTextCall> calls;
-
-}  // namespace
-
 extern "C" int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b) {
-  const auto* header = reinterpret_cast<const QvHostStringHeader*>(text - 8);
-  calls.push_back({std::string(text, static_cast<std::size_t>(header->length)), header->refCount,
-                   header->length, a, b});
-  return 0;
+  return filter::testing::recordSayText(text, a, b);
 }
 
 namespace filter::testing {
@@ -93,7 +81,7 @@ class Module {
 
 class WinModuleTest : public ::testing::Test {
  protected:
-  void SetUp() override { calls.clear(); }
+  void SetUp() override { sayTextCalls().clear(); }
   void TearDown() override {
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
@@ -113,10 +101,7 @@ TEST_F(WinModuleTest, ExportsByNameAndByOrdinal) {
 TEST_F(WinModuleTest, CategoryAndAboutBeforeInit) {
   Module m(folder);
   EXPECT_EQ(m.category(), 0);
-  EXPECT_EQ(std::string(m.about()),
-            cp("Фильтр слов\rВерсия " FILTER_VERSION
-               "\r\rМодуль фильтрующий слова. Список слов в файле \"words.txt\"\rДобавляя корни "
-               "слов в фильтр не забудьте перезапустить программу"));
+  EXPECT_EQ(std::string(m.about()), expectedAbout());
   EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "before init nothing is masked";
 }
 
@@ -129,12 +114,13 @@ TEST_F(WinModuleTest, FirstStartThenExampleEndToEnd) {
   int32_t count = 0;
   EXPECT_EQ(m.process(cp("Ну ты ИДИОТ, Вася"), &count), cp("Ну ты *****, Вася"));
   EXPECT_EQ(count, 1);
-  ASSERT_EQ(calls.size(), 1u);
-  EXPECT_EQ(calls[0].text, cp("Ташвик: Не ругайтесь!"));
-  EXPECT_EQ(calls[0].refCount, -1);
-  EXPECT_EQ(calls[0].length, 21);
-  EXPECT_EQ(calls[0].a, 0);
-  EXPECT_EQ(calls[0].b, -1);
+  ASSERT_EQ(sayTextCalls().size(), 1u);
+  const SayTextCall& call = sayTextCalls()[0];
+  EXPECT_EQ(call.text, cp("Ташвик: Не ругайтесь!"));
+  EXPECT_EQ(call.refCount, -1);
+  EXPECT_EQ(call.length, 21);
+  EXPECT_EQ(call.a, 0);
+  EXPECT_EQ(call.b, -1);
   for (const std::string& root : builtinRootsUtf8())
     EXPECT_EQ(m.process(cp(root)), std::string(cp(root).size(), '*')) << root;
   EXPECT_EQ(m.process(cp("Ёлки, ЁЖ, рубля, Bitch!")), cp("Ёлки, ЁЖ, ру***, *****!"));

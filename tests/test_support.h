@@ -40,6 +40,13 @@ inline const std::vector<std::string>& builtinRootsUtf8() {
   return roots;
 }
 
+// The about text, Windows-1251, as the module hands it out.
+inline std::string expectedAbout() {
+  return cp("Фильтр слов\rВерсия " FILTER_VERSION
+            "\r\rМодуль фильтрующий слова. Список слов в файле \"words.txt\"\rДобавляя корни "
+            "слов в фильтр не забудьте перезапустить программу");
+}
+
 }  // namespace filter::testing
 
 #endif  // FILTER_TESTS_TEST_SUPPORT_H

@@ -21,7 +21,6 @@ add_test(NAME windows_core_test COMMAND core_test)
 # of SayText to it. In a folder of its own, beside the shared gcc unwinder for the test that
 # needs it loaded.
 add_executable(module_win_test module_win_test.cpp)
-target_include_directories(module_win_test PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 target_link_libraries(module_win_test PRIVATE filter_core gtest_main)
 target_compile_definitions(module_win_test PRIVATE ${FILTER_TEST_DEFINES})
 target_link_options(module_win_test PRIVATE ${PROJECT_SOURCE_DIR}/host/quorv.def -Wl,--kill-at -static)

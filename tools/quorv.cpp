@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host_options.h"
 #include "hoststring.h"
 #include "mask.h"
 #include "plugins.h"
@@ -147,33 +148,23 @@ extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t, int32_t)
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
-  std::string plugin, checkFile;
-  bool aboutOnly = false, explainMode = false, checkMode = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--about") {
-      aboutOnly = true;
-    } else if (arg == "--explain") {
-      explainMode = true;
-    } else if (arg == "--check") {
-      checkMode = true;
-      if (i + 1 < argc && argv[i + 1][0] != '-') checkFile = argv[++i];
-    } else if (arg == "--plugin" && i + 1 < argc) {
-      plugin = argv[++i];
-    } else {
-      std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", argv[i], kUsage);
-      return 2;
-    }
+  const quorv::HostOptions options = quorv::parseHostOptions(argc, argv, true);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", options.error.c_str(), kUsage);
+    return 2;
   }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string plugin = options.plugin;
+  const bool aboutOnly = options.about, explainMode = options.explain;
   if (plugin.empty()) plugin = ownFolder() + "/plugins/filter.qvx";
   const std::string wordFile = filter::wordFilePath(plugin, "/");
-  if (checkMode) {
+  if (options.check) {
     quorv::SourcedList list;
     std::string raw, error;
-    const std::string path = checkFile.empty() ? wordFile : checkFile;
+    const std::string path = options.checkFile.empty() ? wordFile : options.checkFile;
     if (!quorv::loadList(path, list, raw, error)) {
       std::fprintf(stderr, "quorv: %s: %s\n", path.c_str(), error.c_str());
       return 2;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host_options.h"
 #include "hoststring.h"
 #include "plugins.h"
 #include "seh_init.h"
@@ -54,22 +55,17 @@ extern "C" int32_t QV_CALL SayText(const char* text, int32_t, int32_t) {
 }
 
 int main(int argc, char** argv) {
-  std::string plugin;
-  bool aboutOnly = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
-      return 0;
-    } else if (arg == "--about") {
-      aboutOnly = true;
-    } else if (arg == "--plugin" && i + 1 < argc) {
-      plugin = argv[++i];
-    } else {
-      std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", argv[i], kUsage);
-      return 2;
-    }
+  const quorv::HostOptions options = quorv::parseHostOptions(argc, argv, false);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", options.error.c_str(), kUsage);
+    return 2;
   }
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  std::string plugin = options.plugin;
+  const bool aboutOnly = options.about;
   if (plugin.empty()) plugin = ownFolder() + "\\plugins\\filter.qvx";
   HMODULE module = LoadLibraryA(plugin.c_str());
   if (!module) {

@@ -9,6 +9,7 @@
 #include "common_words_data.h"
 #include "cp1251.h"
 #include "platform.h"
+#include "wordfile.h"
 
 namespace quorv {
 
@@ -77,16 +78,21 @@ bool loadList(const std::string& path, SourcedList& out, std::string& content, s
   out = {};
   out.filePath = path;
   if (!filter::platform::isFile(path)) {
-    error = filter::ioMessage(2);
+    error = filter::ioMessage(filter::kFileNotFound);
     return false;
   }
-  if (auto failure = filter::platform::readWholeFile(path, content)) {
+  const std::string_view builtin = filter::platform::builtinWords().value_or("");
+  // The module's own build, with the word file read from path.
+  const auto failure = filter::buildWordList(out.list, builtin, [&](filter::WordList& list) {
+    auto f = filter::readWordFile(path, content);
+    if (!f) filter::appendLines(list, content);
+    return f;
+  });
+  if (failure) {
     error = failure->message;
     return false;
   }
-  filter::appendLines(out.list, content);
-  out.fileEntries = out.list.size();
-  filter::appendLines(out.list, filter::platform::builtinWords());
+  out.fileEntries = out.list.size() - filter::splitLines(builtin).size();
   return true;
 }
 

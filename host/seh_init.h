@@ -1,7 +1,7 @@
 // Calling the module's init() from a 32-bit Windows host: init hands its failure over as a
 // structured exception (QV_INIT_FAILURE), which this catches with a handler frame of its own.
-#ifndef FILTER_TOOLS_SEH_INIT_H
-#define FILTER_TOOLS_SEH_INIT_H
+#ifndef FILTER_HOST_SEH_INIT_H
+#define FILTER_HOST_SEH_INIT_H
 
 #include <windows.h>
 
@@ -63,4 +63,4 @@ inline InitOutcome __attribute__((noinline)) callInit(QvInitFn init) {
 
 }  // namespace quorv
 
-#endif  // FILTER_TOOLS_SEH_INIT_H
+#endif  // FILTER_HOST_SEH_INIT_H

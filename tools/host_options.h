@@ -1,0 +1,44 @@
+// The command line of the stand-in hosts (Linux and Windows): one parser for both.
+#ifndef FILTER_TOOLS_HOST_OPTIONS_H
+#define FILTER_TOOLS_HOST_OPTIONS_H
+
+#include <string>
+#include <string_view>
+
+namespace quorv {
+
+struct HostOptions {
+  std::string plugin;  // --plugin PATH; empty: the default beside the host
+  bool help = false, about = false, explain = false, check = false;
+  std::string checkFile;  // --check FILE; empty: the module's own words.txt
+  std::string error;      // the argument that was not understood, if any
+};
+
+// Parses the arguments after the program name. Without wordTools, --explain and --check are
+// not known.
+inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
+  HostOptions o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--about") {
+      o.about = true;
+    } else if (arg == "--explain" && wordTools) {
+      o.explain = true;
+    } else if (arg == "--check" && wordTools) {
+      o.check = true;
+      if (i + 1 < argc && argv[i + 1][0] != '-') o.checkFile = argv[++i];
+    } else if (arg == "--plugin" && i + 1 < argc) {
+      o.plugin = argv[++i];
+    } else {
+      o.error = std::string(arg);
+      return o;
+    }
+  }
+  return o;
+}
+
+}  // namespace quorv
+
+#endif  // FILTER_TOOLS_HOST_OPTIONS_H
