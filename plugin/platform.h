@@ -4,6 +4,7 @@
 #define FILTER_PLUGIN_PLATFORM_H
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,8 +31,10 @@ std::string moduleFileName();
 // Whether a file (not a folder) exists at path.
 bool isFile(const std::string& path);
 
-// Opens path for reading, reads it whole into content and closes it.
-std::optional<Failure> readWholeFile(const std::string& path, std::string& content);
+// Opens path for reading (others may read it meanwhile, but not write it), hands its bytes to
+// consume piece by piece until the end or until consume returns false, and closes it.
+std::optional<Failure> readFile(const std::string& path,
+                                const std::function<bool(std::string_view)>& consume);
 
 // Creates path with no content, replacing nothing (fails if anything stands there), and closes it.
 std::optional<Failure> createEmptyFile(const std::string& path);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -106,42 +107,94 @@ std::string moduleFileName() {
   return mappedFileName(reinterpret_cast<void*>(&moduleFileName));
 }
 
+namespace {
+
+// A path as the *at() calls take it: a folder descriptor and a name in it. Paths up to
+// PATH_MAX are used as they are; a longer one is reached folder by folder, so that a module
+// in a deep folder finds its word file too.
+class At {
+ public:
+  explicit At(const std::string& path) {
+    if (path.size() < PATH_MAX || path.front() != '/') {
+      name_ = path;
+      return;
+    }
+    const std::size_t slash = path.find_last_of('/');
+    name_ = path.substr(slash + 1);
+    folder_ = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t from = 1; folder_ >= 0 && from < slash;) {
+      std::size_t end = path.find('/', from);
+      if (end == std::string::npos || end > slash) end = slash;
+      if (end > from) {
+        const std::string part = path.substr(from, end - from);
+        const int next = ::openat(folder_, part.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        error_ = next < 0 ? errno : 0;
+        ::close(folder_);
+        folder_ = next;
+      }
+      from = end + 1;
+    }
+    if (folder_ < 0 && error_ == 0) error_ = errno;
+  }
+  ~At() {
+    if (folder_ >= 0) ::close(folder_);
+  }
+  At(const At&) = delete;
+  At& operator=(const At&) = delete;
+  int folder() const { return folder_ >= 0 ? folder_ : AT_FDCWD; }
+  const char* name() const { return name_.c_str(); }
+  int error() const { return error_; }  // errno of reaching the folder, 0 if it was reached
+
+ private:
+  int folder_ = -1;
+  int error_ = 0;
+  std::string name_;
+};
+
+// Closes a descriptor however its scope ends (memory running out while reading, too).
+struct Descriptor {
+  int fd;
+  ~Descriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+}  // namespace
+
 bool isFile(const std::string& path) {
+  const At at(path);
   struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+  return at.error() == 0 && ::fstatat(at.folder(), at.name(), &st, 0) == 0 && !S_ISDIR(st.st_mode);
 }
 
-std::optional<Failure> readWholeFile(const std::string& path, std::string& content) {
+std::optional<Failure> readFile(const std::string& path,
+                                const std::function<bool(std::string_view)>& consume) {
+  const At at(path);
+  if (at.error()) return fileOpenFailure(ioCode(at.error()), path);
   // Non-blocking, so that a FIFO put in the file's place cannot stall the open.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return fileOpenFailure(ioCode(errno), path);
+  const Descriptor file{
+      ::openat(at.folder(), at.name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
+  if (file.fd < 0) return fileOpenFailure(ioCode(errno), path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode))
     // Only a regular file is read: a FIFO, socket or device would block init or never end.
-    ::close(fd);
     return fileOpenFailure(kFileAccessDenied, path);
-  }
-  content.clear();
-  content.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int err = errno;
-      ::close(fd);
-      return ioFailure(err);
-    }
-    if (n == 0) break;
-    content.append(buffer, static_cast<std::size_t>(n));
+    if (n < 0) return ioFailure(errno);
+    if (n == 0 || !consume({buffer, static_cast<std::size_t>(n)})) break;
   }
-  ::close(fd);
   return std::nullopt;
 }
 
 std::optional<Failure> createEmptyFile(const std::string& path) {
+  const At at(path);
+  if (at.error()) return ioFailure(at.error());
   // O_EXCL: never truncates or follows anything that stands at the path, even a dangling link.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  const int fd =
+      ::openat(at.folder(), at.name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (fd < 0) return ioFailure(errno);
   if (::close(fd) != 0 && errno != EINTR) return ioFailure(errno);
   return std::nullopt;

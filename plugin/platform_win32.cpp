@@ -60,30 +60,29 @@ bool isFile(const std::string& path) {
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
-std::optional<Failure> readWholeFile(const std::string& path, std::string& content) {
-  // Others may read the file while it is read here, but not write it.
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioCode(GetLastError()), path);
-  if (GetFileType(h) != FILE_TYPE_DISK) {  // a pipe or a device would never end
-    CloseHandle(h);
-    return fileOpenFailure(kFileAccessDenied, path);
+// Closes a file handle however its scope ends (memory running out while reading, too).
+struct Handle {
+  HANDLE h;
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
   }
-  content.clear();
-  const DWORD size = GetFileSize(h, nullptr);
-  if (size != INVALID_FILE_SIZE) content.reserve(size);
+};
+
+std::optional<Failure> readFile(const std::string& path,
+                                const std::function<bool(std::string_view)>& consume) {
+  // Others may read the file while it is read here, but not write it.
+  const Handle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+  const HANDLE h = file.h;
+  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioCode(GetLastError()), path);
+  if (GetFileType(h) != FILE_TYPE_DISK)  // a pipe or a device would never end
+    return fileOpenFailure(kFileAccessDenied, path);
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
-      const DWORD err = GetLastError();
-      CloseHandle(h);
-      return ioFailure(err);
-    }
-    if (n == 0) break;
-    content.append(buffer, n);
+    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) return ioFailure(GetLastError());
+    if (n == 0 || !consume({buffer, n})) break;
   }
-  CloseHandle(h);
   return std::nullopt;
 }
 

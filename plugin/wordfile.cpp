@@ -14,7 +14,13 @@ std::string wordFilePath(std::string_view moduleFileName, std::string_view separ
 }
 
 std::optional<Failure> readWordFile(const std::string& path, std::string& content) {
-  return platform::readWholeFile(path, content);
+  content.clear();
+  // The list ends at the first zero byte: nothing after it is read, however large the file.
+  return platform::readFile(path, [&](std::string_view chunk) {
+    const std::size_t zero = chunk.find('\0');
+    content.append(chunk.substr(0, zero));
+    return zero == std::string_view::npos;
+  });
 }
 
 std::optional<Failure> wordFileStep(WordList& list) {

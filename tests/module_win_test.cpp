@@ -186,5 +186,33 @@ TEST_F(WinModuleTest, FailureReachesAHostWithTheSharedUnwinderLoaded) {
   }
 }
 
+// Memory running out inside the module throws a C++ exception there. With the shared unwinder
+// in the process (loaded by the test above, as another plug-in would), that exception must
+// still be caught inside the module: init fails with the out-of-memory code, the host lives.
+TEST_F(WinModuleTest, OutOfMemoryInsideTheModuleWithTheSharedUnwinderLoaded) {
+  ASSERT_NE(GetModuleHandleA("libgcc_s_dw2-1.dll"), nullptr);
+  {
+    // 1 GiB of one long line: more than a 32-bit process can hold twice.
+    HANDLE h = CreateFileA((folder + "\\words.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    const std::string chunk(1 << 20, 'q');
+    for (int i = 0; i < 1024; ++i) {
+      DWORD written = 0;
+      ASSERT_TRUE(WriteFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr));
+    }
+    CloseHandle(h);
+  }
+  Module m(folder);
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.code, 8u);
+  EXPECT_EQ(r.message, "I/O error 8");
+  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "the list stays empty";
+  DeleteFileA((folder + "\\words.txt").c_str());
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(m.process(cp("идиот")), "*****");
+}
+
 }  // namespace
 }  // namespace filter::testing

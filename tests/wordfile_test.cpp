@@ -113,6 +113,44 @@ TEST_F(WordFileTest, LongModulePath) {
   EXPECT_GT(m.path().string().size(), 300u);
 }
 
+// A module loaded by a relative path from a folder whose full path is longer than PATH_MAX
+// (20 nested folders of 250 letters): it finds that folder, creates and reads its words.txt
+// there, and never overruns a buffer on the way.
+TEST_F(WordFileTest, RelativeLoadFromAFolderDeeperThanPathMax) {
+  const Descriptor home{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_GE(home.fd, 0);
+  const std::string part(250, 'd');
+  auto enterDeep = [&] {
+    EXPECT_EQ(::chdir(dir.path().c_str()), 0);
+    for (int i = 0; i < 20; ++i) {
+      ::mkdir(part.c_str(), 0755);
+      EXPECT_EQ(::chdir(part.c_str()), 0);
+    }
+  };
+  enterDeep();
+  fs::copy_file(FILTER_MODULE_PATH, "filter.qvx");
+  Module m(Module::AsIs{}, "./filter.qvx");
+  ASSERT_EQ(::fchdir(home.fd), 0);  // the current directory must play no part
+  const std::string err = captureStderr([&] { EXPECT_EQ(initOutcome(m), "ok"); });
+  EXPECT_EQ(err.rfind("About\n", 0), 0u) << "first start: the box";
+  enterDeep();
+  struct stat st {};
+  EXPECT_EQ(::stat("words.txt", &st), 0) << "words.txt created beside the module";
+  writeFile("words.txt", "zzq");
+  ASSERT_EQ(::fchdir(home.fd), 0);
+  EXPECT_EQ(initOutcome(m), "ok");
+  EXPECT_EQ(process(m, "zzq"), "***");
+  // Removed folder by folder: the whole path is too long for one call.
+  enterDeep();
+  ::unlink("words.txt");
+  ::unlink("filter.qvx");
+  for (int i = 0; i < 20; ++i) {
+    EXPECT_EQ(::chdir(".."), 0);
+    ::rmdir(part.c_str());
+  }
+  ASSERT_EQ(::fchdir(home.fd), 0);
+}
+
 TEST_F(WordFileTest, TwoCopiesInOneProcessReadTheirOwnFiles) {
   fs::create_directories(dir.path() / "one");
   fs::create_directories(dir.path() / "two");
