@@ -26,7 +26,13 @@ inline constexpr const char* kBuiltinWordsName = "words";
 std::optional<std::string_view> builtinWords();
 
 // The full file name of this module (not of the host executable); empty if it cannot be had.
+// On Windows it may start with \\?\ (a path longer than MAX_PATH).
 std::string moduleFileName();
+
+// Paths are the system's file names as this layer holds them: bytes on POSIX systems, UTF-8
+// on Windows. shownPath gives a path as messages to the host show it (on Windows in the ANSI
+// code page, "?" for what it cannot hold).
+std::string shownPath(const std::string& path);
 
 // Whether a file (not a folder) exists at path.
 bool isFile(const std::string& path);

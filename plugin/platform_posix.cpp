@@ -161,6 +161,8 @@ struct Descriptor {
 
 }  // namespace
 
+std::string shownPath(const std::string& path) { return path; }
+
 bool isFile(const std::string& path) {
   const At at(path);
   struct stat st {};

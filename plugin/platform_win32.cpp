@@ -1,5 +1,11 @@
 // The platform layer on Windows: the built-in data as a resource of the module, files through
-// CreateFileA and ReadFile, the about box, the beep and the system's case conversion.
+// the wide calls (CreateFileW, ReadFile), the about box, the beep and the system's case
+// conversion.
+//
+// Paths are held as UTF-8 and handed to the system as UTF-16, so that a folder whose name the
+// ANSI code page cannot hold (café under code page 1251) is the folder itself, not a best-fit
+// look-alike, and paths longer than MAX_PATH work (with the \\?\ prefix). Messages that show
+// a path give it in the ANSI code page, "?" for what that cannot hold.
 #include <windows.h>
 
 #include <string>
@@ -31,7 +37,40 @@ int ioCode(DWORD err) {
 
 Failure ioFailure(DWORD err) { return inOutFailure(ioCode(err)); }
 
+std::wstring wide(std::string_view utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(std::wstring_view w, UINT codePage) {
+  if (w.empty()) return {};
+  // No best fit: a character the code page lacks becomes "?", never a look-alike.
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const int n = WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, nullptr, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), s.data(), n,
+                      codePage == CP_UTF8 ? nullptr : "?", nullptr);
+  return s;
+}
+
+// The path for the system's wide calls: drive and network paths of MAX_PATH or more get the
+// \\?\ prefix that lifts the length limit.
+std::wstring systemPath(const std::string& path) {
+  std::wstring w = wide(path);
+  if (w.size() < MAX_PATH - 12 || w.rfind(L"\\\\?\\", 0) == 0) return w;
+  if (w.size() > 2 && w[1] == L':' && w[2] == L'\\') return L"\\\\?\\" + w;
+  if (w.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + w.substr(2);
+  return w;
+}
+
 }  // namespace
+
+std::string shownPath(const std::string& path) { return narrow(wide(path), CP_ACP); }
 
 std::optional<std::string_view> builtinWords() {
   // Resource names compare without regard to case: "words" finds the resource WORDS.
@@ -43,18 +82,19 @@ std::optional<std::string_view> builtinWords() {
 }
 
 std::string moduleFileName() {
-  std::vector<char> name(MAX_PATH);
+  std::vector<wchar_t> name(MAX_PATH);
   for (;;) {
-    const DWORD n = GetModuleFileNameA(self(), name.data(), static_cast<DWORD>(name.size()));
+    const DWORD n = GetModuleFileNameW(self(), name.data(), static_cast<DWORD>(name.size()));
     if (n == 0) return {};
-    if (n < name.size()) return std::string(name.data(), n);
+    if (n < name.size()) return narrow({name.data(), n}, CP_UTF8);
+    if (name.size() >= 65536) return {};
     name.resize(name.size() * 2);  // cut short: try again with more room
   }
 }
 
 bool isFile(const std::string& path) {
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(path.c_str(), &found);
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(systemPath(path).c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return false;
   FindClose(h);
   return (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -71,12 +111,12 @@ struct Handle {
 std::optional<Failure> readFile(const std::string& path,
                                 const std::function<bool(std::string_view)>& consume) {
   // Others may read the file while it is read here, but not write it.
-  const Handle file{CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                FILE_ATTRIBUTE_NORMAL, nullptr)};
+  const Handle file{CreateFileW(systemPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   const HANDLE h = file.h;
-  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioCode(GetLastError()), path);
+  if (h == INVALID_HANDLE_VALUE) return fileOpenFailure(ioCode(GetLastError()), shownPath(path));
   if (GetFileType(h) != FILE_TYPE_DISK)  // a pipe or a device would never end
-    return fileOpenFailure(kFileAccessDenied, path);
+    return fileOpenFailure(kFileAccessDenied, shownPath(path));
   char buffer[65536];
   for (;;) {
     DWORD n = 0;
@@ -87,8 +127,8 @@ std::optional<Failure> readFile(const std::string& path,
 }
 
 std::optional<Failure> createEmptyFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+  HANDLE h = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return ioFailure(GetLastError());
   if (!CloseHandle(h)) return ioFailure(GetLastError());
   return std::nullopt;

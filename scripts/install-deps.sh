@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, where they are missing: the
 # native toolchain and GoogleTest, clang's fuzzing runtime, the 32-bit Windows cross compiler
-# and Wine, and the ru_RU.CP1251 locale (Wine takes its ANSI code page from it).
+# and Wine, and the ru_RU.UTF-8 locale (Wine takes its ANSI code page 1251 from it, and file
+# names in UTF-8).
 # Run as root (as CI does); otherwise it prints the commands to run and fails.
 # Usage: install-deps.sh [native]   (native: only what the native build and its tests need)
 set -euo pipefail
@@ -17,7 +18,7 @@ have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_pkg libgtest-dev || need+=(libgtest-dev)
 have_pkg googletest || need+=(googletest)
-have_locale() { locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; }
+have_locale() { locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; }
 if [ "$scope" != native ]; then
   have_cmd clang++ || need+=(clang)
   have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
@@ -34,11 +35,11 @@ if [ "${#need[@]}" -gt 0 ]; then
   [ "$i386" -eq 1 ] && cmds+=("dpkg --add-architecture i386")
   cmds+=("apt-get update" "apt-get install -y --no-install-recommends ${need[*]}")
 fi
-have_locale || cmds+=("localedef -i ru_RU -f CP1251 ru_RU.CP1251")
+have_locale || cmds+=("localedef -i ru_RU -f UTF-8 ru_RU.UTF-8")
 [ "${#cmds[@]}" -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing for the build and tests: ${need[*]:-} (and the locale ru_RU.CP1251 if listed below)" >&2
+  echo "Missing for the build and tests: ${need[*]:-} (and the locale ru_RU.UTF-8 if listed below)" >&2
   echo "Run as root:" >&2
   for c in "${cmds[@]}"; do echo "  $c" >&2; done
   exit 1

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs the Windows suites under Wine: a prefix of the build's own, one wineserver kept up for
-# the whole run (each Wine start is then quick), the ANSI code page 1251.
+# the whole run (each Wine start is then quick), the ANSI code page 1251 and UTF-8 file names
+# (a Russian UTF-8 locale), as on a Russian Windows whose folders may hold any character.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=$top/build-windows/wineprefix WINEDEBUG=-all LC_ALL=ru_RU.CP1251 DISPLAY=
-if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.cp1251$'; then
-  echo "The locale ru_RU.CP1251 is missing; as root: localedef -i ru_RU -f CP1251 ru_RU.CP1251" >&2
+export WINEPREFIX=$top/build-windows/wineprefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 DISPLAY=
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  echo "The locale ru_RU.UTF-8 is missing; as root: localedef -i ru_RU -f UTF-8 ru_RU.UTF-8" >&2
   exit 1
 fi
 mkdir -p "$WINEPREFIX"

@@ -114,7 +114,7 @@ TEST(Failure, MessagesByCode) {
 #ifdef _WIN32
 // The system's conversion, under the code page 1251, agrees with the table on every byte.
 TEST(LowerCase, CharLowerBuffAgreesWithTheTable) {
-  ASSERT_EQ(GetACP(), 1251u) << "run with a Russian locale (LC_ALL=ru_RU.CP1251 under Wine)";
+  ASSERT_EQ(GetACP(), 1251u) << "run with a Russian locale (LC_ALL=ru_RU.UTF-8 under Wine)";
   char bytes[256];
   for (int b = 0; b < 256; ++b) bytes[b] = static_cast<char>(b);
   CharLowerBuffA(bytes, 256);

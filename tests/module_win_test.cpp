@@ -39,13 +39,40 @@ void writeFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
 }
 
-// A copy of the module in a folder of its own, loaded.
+std::wstring widen(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+void writeFileW(const std::wstring& path, const std::string& content) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(h, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+bool existsW(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// A copy of the module (or of the given module file) in a folder of its own, loaded.
 class Module {
  public:
-  explicit Module(const std::string& folder) : folder_(folder) {
+  explicit Module(const std::string& folder, const char* source = FILTER_MODULE_PATH)
+      : folder_(folder) {
     path_ = folder + "\\filter.qvx";
-    if (!CopyFileA(FILTER_MODULE_PATH, path_.c_str(), FALSE)) throw std::runtime_error("copy");
-    handle_ = LoadLibraryA(path_.c_str());
+    if (!CopyFileA(source, path_.c_str(), FALSE)) throw std::runtime_error("copy");
+    load(LoadLibraryA(path_.c_str()));
+  }
+  // A copy in a folder given by its wide name (any characters, any length).
+  struct Wide {};
+  Module(Wide, const std::wstring& folder) {
+    const std::wstring path = folder + L"\\filter.qvx";
+    if (!CopyFileW(std::filesystem::path(FILTER_MODULE_PATH).wstring().c_str(), path.c_str(),
+                   FALSE))
+      throw std::runtime_error("copy");
+    load(LoadLibraryW(path.c_str()));
+  }
+  void load(HMODULE handle) {
+    handle_ = handle;
     if (!handle_) throw std::runtime_error("LoadLibrary");
     category = reinterpret_cast<QvCategoryFn>(entry("category"));
     about = reinterpret_cast<QvAboutFn>(entry("about"));
@@ -184,6 +211,71 @@ TEST_F(WinModuleTest, FailureReachesAHostWithTheSharedUnwinderLoaded) {
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(r.message, "File access denied");
   }
+}
+
+// Folders whose names the ANSI code page (1251) cannot hold: the module works in the folder
+// itself, never in a best-fit look-alike ("cafe" for "café").
+TEST_F(WinModuleTest, FolderNamesOutsideTheCodePage) {
+  const std::wstring base = widen(folder);
+  ASSERT_TRUE(CreateDirectoryW((base + L"\\cafe").c_str(), nullptr));
+  const std::wstring cafe = base + L"\\caf\u00e9";
+  ASSERT_TRUE(CreateDirectoryW(cafe.c_str(), nullptr)) << GetLastError();
+  {
+    Module m(Module::Wide{}, cafe);
+    EXPECT_FALSE(quorv::callInit(m.init).failed);
+    EXPECT_TRUE(existsW(cafe + L"\\words.txt")) << "created in café";
+    EXPECT_FALSE(existsW(base + L"\\cafe\\words.txt")) << "nothing in cafe";
+    writeFileW(cafe + L"\\words.txt", "zzq");
+    EXPECT_FALSE(quorv::callInit(m.init).failed);
+    EXPECT_EQ(m.process("zzq " + cp("идиот")), "*** *****");
+  }
+  const std::wstring chinese = base + L"\\\u8bcd\U0001F642";
+  ASSERT_TRUE(CreateDirectoryW(chinese.c_str(), nullptr));
+  writeFileW(chinese + L"\\words.txt", "zzq");
+  Module m(Module::Wide{}, chinese);
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_FALSE(r.failed) << r.message;
+  EXPECT_EQ(m.process("zzq"), "***");
+}
+
+// A folder path longer than MAX_PATH: the module (whose own name may then start with \\?\)
+// creates and reads words.txt there.
+TEST_F(WinModuleTest, FolderPathLongerThanMaxPath) {
+  std::wstring deep = L"\\\\?\\" + widen(folder);
+  while (deep.size() < 320) {
+    deep += L"\\" + std::wstring(60, L'd');
+    ASSERT_TRUE(CreateDirectoryW(deep.c_str(), nullptr));
+  }
+  Module m(Module::Wide{}, deep);
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_TRUE(existsW(deep + L"\\words.txt"));
+  writeFileW(deep + L"\\words.txt", "zzq");
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_FALSE(r.failed) << r.code << " " << r.message;
+  EXPECT_EQ(m.process("zzq"), "***");
+}
+
+// A module whose built-in data is gone (a damaged or altered file): init fails before it looks
+// at the word file, and the list stays empty.
+TEST_F(WinModuleTest, MissingBuiltinDataFailsInit) {
+  std::ifstream in(FILTER_MODULE_PATH, std::ios::binary);
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::string name("W\0O\0R\0D\0S\0", 10);  // the resource name, UTF-16
+  const std::size_t at = bytes.find(name);
+  ASSERT_NE(at, std::string::npos);
+  bytes[at + 8] = 'X';  // "WORDX"
+  const std::string altered = folder + "\\altered.qvx";
+  writeFile(altered, bytes);
+  const std::string sub = folder + "\\m";
+  CreateDirectoryA(sub.c_str(), nullptr);
+  Module m(sub, altered.c_str());
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.code, 1814u);
+  EXPECT_EQ(r.message, "Resource words not found");
+  EXPECT_EQ(GetFileAttributesA(m.wordFile().c_str()), INVALID_FILE_ATTRIBUTES)
+      << "the word-file step did not run";
+  EXPECT_EQ(m.process(cp("идиот")), cp("идиот"));
 }
 
 // Memory running out inside the module throws a C++ exception there. With the shared unwinder
