@@ -150,6 +150,37 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
     }
   }
   for (uint32_t q : nextPattern_) chains_ |= q != kNone;
+  if (chains_) {
+    // Number the chain forest depth first: q is down the chain of p exactly when p's number
+    // lies in q's range.
+    const std::size_t P = patternLength_.size();
+    std::vector<uint32_t> firstLonger(P, kNone), nextLonger(P, kNone), stack;
+    for (uint32_t q = 0; q < P; ++q)
+      if (nextPattern_[q] != kNone) {
+        nextLonger[q] = firstLonger[nextPattern_[q]];
+        firstLonger[nextPattern_[q]] = q;
+      }
+    enter_.assign(P, 0), leave_.assign(P, 0);
+    uint32_t clock = 0;
+    for (uint32_t root = 0; root < P; ++root) {
+      if (nextPattern_[root] != kNone) continue;
+      stack.push_back(root);
+      enter_[root] = clock++;
+      while (!stack.empty()) {
+        uint32_t& top = stack.back();
+        // firstLonger doubles as the cursor over a node's children.
+        const uint32_t c = firstLonger[top];
+        if (c == kNone) {
+          leave_[top] = clock;
+          stack.pop_back();
+          continue;
+        }
+        firstLonger[top] = nextLonger[c];
+        enter_[c] = clock++;
+        stack.push_back(c);
+      }
+    }
+  }
 
   // The full table, match states last (see the header). Rows are filled in breadth-first
   // order, so the row of a state's failure link is complete before the state's own.
@@ -194,7 +225,9 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
 std::size_t Automaton::memoryBytes() const {
   return sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
          direct_.capacity() * sizeof(uint16_t) + match_.capacity() * sizeof(Match) +
-         (nextPattern_.capacity() + patternLength_.capacity()) * sizeof(uint32_t);
+         (nextPattern_.capacity() + patternLength_.capacity() + enter_.capacity() +
+          leave_.capacity()) *
+             sizeof(uint32_t);
 }
 
 // The whole text in one pass.
@@ -259,13 +292,23 @@ void Automaton::scanParts(const unsigned char* t, std::size_t n,
   for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
 }
 
-void Automaton::find(std::string_view text, std::vector<Occurrence>& found) const {
+bool Automaton::occursIn(std::string_view text) const {
+  if (patternLength_.empty()) return false;
+  const uint32_t* d = delta_.data();
+  const uint32_t* cls = class_.data();
+  uint32_t s = 0;
+  for (const char c : text) {
+    s = d[s + cls[static_cast<unsigned char>(c)]];
+    if (s >= firstMatch_) return true;
+  }
+  return false;
+}
+
+void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const {
   if (patternLength_.empty()) return;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
-  std::vector<Occurrence>& hits = chains_ ? parts_[0] : found;
-  if (chains_) hits.clear();
   if (n / parts < 64 || n / parts < 4 * maxLength_) {
     if (table_ == Table::Bytes)
       scanWhole<true>(t, n, hits);
@@ -277,14 +320,6 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& found) cons
     scanParts<4, true>(t, n, hits);
   } else {
     scanParts<4, false>(t, n, hits);
-  }
-  if (!chains_) return;
-  // Shorter patterns ending at the same place come from the output chains.
-  for (const Occurrence& o : hits) {
-    found.push_back(o);
-    const uint32_t end = o.start + patternLength_[o.pattern];
-    for (uint32_t q = nextPattern_[o.pattern]; q != kNone; q = nextPattern_[q])
-      found.push_back({q, end - patternLength_[q]});
   }
 }
 

@@ -57,9 +57,24 @@ class Automaton {
             std::vector<search::Contained>& contained, const FoldTable& fold,
             Table table = Table::Auto);
 
-  // Appends every occurrence of every pattern in text (folded through the table), in order of
-  // position of their ends; of the patterns ending at one place, the longest first.
+  // Appends, for every place in text (folded through the table) where patterns end, the
+  // occurrence of the longest of them, in order of position. The shorter ones ending there are
+  // those down its chain (shorter()).
   void find(std::string_view text, std::vector<search::Occurrence>& found) const;
+
+  // Whether any pattern occurs in text.
+  bool occursIn(std::string_view text) const;
+
+  // Output chains: the next shorter pattern that is a suffix of pattern q (search::kNone if
+  // none). They form a forest; every pattern ending where q ends is q or an ancestor of it.
+  bool hasChains() const { return chains_; }
+  uint32_t shorter(uint32_t q) const { return nextPattern_[q]; }
+  // Whether pattern q ends wherever pattern longest ends: q is longest or down its chain (an
+  // ancestor in the forest, by the numbering of a depth-first walk).
+  bool endsWith(uint32_t longest, uint32_t q) const {
+    return enter_[q] <= enter_[longest] && enter_[longest] < leave_[q];
+  }
+  std::size_t maxLength() const { return maxLength_; }
 
   Table table() const { return table_; }
   std::size_t memoryBytes() const;
@@ -94,6 +109,7 @@ class Automaton {
   std::vector<uint32_t> nextPattern_;    // per pattern: the next shorter pattern ending there
   std::vector<uint32_t> patternLength_;  // per pattern
   bool chains_ = false;                  // whether any state ends more than one pattern
+  std::vector<uint32_t> enter_, leave_;  // per pattern, with chains: its subtree's walk numbers
   std::size_t maxLength_ = 0;            // of the patterns
   // Working space of find(), kept from call to call so that a message costs no allocation.
   mutable std::vector<search::Occurrence> parts_[kMaxParts];

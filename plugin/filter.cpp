@@ -85,15 +85,16 @@ QV_EXPORT void QV_CALL init(void) {
 QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   const qv::HostStringRef hold(text);
   try {
-    const filter::MaskResult r = matcher.mask(qv::hostStringView(text));
+    // Only what the host is handed is worked out in full, however long the message.
+    const filter::MaskResult r = matcher.mask(qv::hostStringView(text), nullptr, QV_OUT_CHARS);
     if (r.masked) {
       filter::platform::beep();
       SayText(kNotice.text(), 0, -1);
     }
     qv::copyToHostBuffer(r.text, out);
   } catch (...) {
-    // Out of memory for a huge message: nothing may reach the host, and nothing unmasked
-    // may be handed back either, so out is left empty.
+    // Out of memory: nothing may reach the host, and nothing unmasked may be handed back
+    // either, so out is left empty.
     qv::copyToHostBuffer({}, out);
   }
 }

@@ -66,7 +66,8 @@ std::size_t HashedSearch::memoryBytes() const {
              sizeof(uint32_t);
 }
 
-void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& found) const {
+template <class OnHit>
+void HashedSearch::scan(std::string_view text, OnHit onHit) const {
   if (length_.empty()) return;
   folded_.assign(text);
   for (char& c : folded_) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
@@ -84,7 +85,7 @@ void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& 
            slot = (slot + 1) & mask) {
         const uint32_t q = slots_[slot];
         if (length_[q] == len && std::memcmp(text_.data() + offset_[q], t + p, len) == 0) {
-          found.push_back({q, static_cast<uint32_t>(p)});
+          if (!onHit(search::Occurrence{q, static_cast<uint32_t>(p)})) return;
           break;
         }
       }
@@ -93,5 +94,20 @@ void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& 
     }
   }
 }
+
+void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& found) const {
+  scan(text, [&](search::Occurrence o) {
+    found.push_back(o);
+    return true;
+  });
+}
+
+bool HashedSearch::occursIn(std::string_view text) const {
+  bool any = false;
+  scan(text, [&](search::Occurrence) { return !(any = true); });
+  return any;
+}
+
+std::size_t HashedSearch::maxLength() const { return lengths_.empty() ? 0 : lengths_.back(); }
 
 }  // namespace filter

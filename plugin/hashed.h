@@ -28,6 +28,11 @@ class HashedSearch {
   // pattern length, each group in order of position.
   void find(std::string_view text, std::vector<search::Occurrence>& found) const;
 
+  // Whether any pattern occurs in text.
+  bool occursIn(std::string_view text) const;
+
+  std::size_t maxLength() const;  // of the patterns
+
   std::size_t memoryBytes() const;
 
  private:
@@ -38,7 +43,9 @@ class HashedSearch {
   std::vector<uint32_t> slots_;    // open-addressing table of pattern ids
   std::vector<uint32_t> lengths_;  // the distinct pattern lengths, ascending
   unsigned slotBits_ = 0;
-  mutable std::string folded_;  // working space of find(): the folded message
+  mutable std::string folded_;  // working space of the search: the folded message
+  template <class OnHit>
+  void scan(std::string_view text, OnHit onHit) const;
 };
 
 }  // namespace filter

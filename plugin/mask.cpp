@@ -96,7 +96,9 @@ Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& 
     if (kind[i] == Kind::Plain) {
       patternEntry_.push_back(static_cast<uint32_t>(i));
       patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
+      sumLength_ += folded[i].size() - 1;
     } else if (kind[i] == Kind::Starred) {
+      starredMax_ = std::max(starredMax_, folded[i].size());
       starred_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(patternEntry_.size()),
                           std::move(folded[i])});
     }
@@ -117,90 +119,222 @@ std::size_t Matcher::memoryBytes() const {
   return bytes;
 }
 
-MaskResult Matcher::mask(std::string_view text, std::vector<MaskStep>* steps) const {
-  MaskResult r{std::string(text), false};
+std::size_t Matcher::maxLength() const {
+  return std::max(std::visit([](const auto& s) { return s.maxLength(); }, search_), starredMax_);
+}
+
+// Where the text past the window may still matter for the first limit characters: masking of
+// entry e up to x depends on what earlier entries masked up to x + len(e) - 1, and so on down
+// the list, so the first limit characters depend on the text up to limit plus the sum of
+// len - 1 over the entries that occur there. One pass with that sum over every entry gives a
+// window; the entries that occur in it give a smaller one that is just as safe. An entry
+// holding "*" has no such bound: each masking makes stars that its next occurrence, further
+// left, may need ("a*" on "aaa*" masks from the right end back to the start), so with one the
+// whole text counts.
+std::size_t Matcher::window(std::string_view text, std::size_t limit) const {
   const std::size_t n = text.size();
-  if ((patternEntry_.empty() && starred_.empty()) || n == 0) return r;
+  if (!starred_.empty() || limit + sumLength_ >= n) return n;
+  std::size_t w = limit + sumLength_;
+  Scratch& sc = scratch_;
+  sc.found.clear();
+  std::visit([&](const auto& s) { s.find(text.substr(0, w), sc.found); }, search_);
+  const auto* automaton = std::get_if<Automaton>(&search_);
+  std::size_t sum = 0;
+  sc.newEpoch(patternLength_.size());
+  for (const Occurrence& o : sc.found)
+    for (uint32_t q = o.pattern; q != search::kNone && sc.stamp[q] != sc.epoch;
+         q = automaton ? automaton->shorter(q) : search::kNone) {
+      sc.stamp[q] = sc.epoch;
+      sum += patternLength_[q] - 1;
+    }
+  return std::min(w, limit + sum);
+}
+
+// Whether any entry occurs in text as it stands (the folded message, "*" matching "*"),
+// looked at in pieces of bounded size.
+bool Matcher::occursIn(std::string_view text) const {
+  const std::size_t overlap = maxLength() - 1, piece = std::size_t{1} << 20;
+  std::string& folded = scratch_.lw;
+  for (std::size_t from = 0; from < text.size(); from += piece) {
+    const std::string_view part = text.substr(from, piece + overlap);
+    if (std::visit([&](const auto& s) { return s.occursIn(part); }, search_)) return true;
+    if (!starred_.empty()) {
+      folded = lowerCase(part, fold_);
+      for (const StarredEntry& e : starred_)
+        if (folded.find(e.literal) != std::string::npos) return true;
+    }
+    if (from + piece + overlap >= text.size()) break;
+  }
+  return false;
+}
+
+MaskResult Matcher::mask(std::string_view message, std::vector<MaskStep>* steps,
+                         std::size_t limit) const {
+  const std::size_t shown = std::min(message.size(), limit);
+  if ((patternEntry_.empty() && starred_.empty()) || message.empty())
+    return {std::string(message.substr(0, shown)), false};
+  // The part of the message that decides the first limit characters exactly.
+  const std::size_t n = shown < message.size() ? window(message, shown) : message.size();
+  const std::string_view text = message.substr(0, n);
   if (n >= UINT32_MAX) throw std::length_error("text too long");
+  MaskResult r{std::string(text), false};
   Scratch& sc = scratch_;
   char* w = r.text.data();
   sc.bits.assign((n + 63) / 64, 0);
   uint64_t* bits = sc.bits.data();
+  const auto bitSet = [&](std::size_t i) { return (bits[i >> 6] >> (i & 63)) & 1; };
 
-  // Occurrences of the "*"-free entries, grouped by pattern (so in list order), each group in
-  // order of position.
   sc.found.clear();
   std::visit([&](const auto& s) { s.find(text, sc.found); }, search_);
-  bool grouped = true;
-  for (std::size_t i = 1; i < sc.found.size() && grouped; ++i)
-    grouped = sc.found[i - 1].pattern < sc.found[i].pattern ||
-              (sc.found[i - 1].pattern == sc.found[i].pattern &&
-               sc.found[i - 1].start < sc.found[i].start);
-  const std::size_t patterns = patternLength_.size();
-  const Occurrence* occ = sc.found.data();
-  if (grouped) {
-    // Already in order (one entry occurring, or entries occurring in list order).
-  } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
-    std::stable_sort(
-        sc.found.begin(), sc.found.end(),
-        [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
-  } else {  // counting sort: linear however many occurrences there are
-    sc.counts.assign(patterns + 1, 0);
-    for (const Occurrence& o : sc.found) ++sc.counts[o.pattern + 1];
-    for (std::size_t q = 0; q < patterns; ++q) sc.counts[q + 1] += sc.counts[q];
-    sc.grouped.resize(sc.found.size());
-    for (const Occurrence& o : sc.found) sc.grouped[sc.counts[o.pattern]++] = o;
-    occ = sc.grouped.data();
-  }
-  const Occurrence* const occEnd = occ + sc.found.size();
+  const auto* automaton = std::get_if<Automaton>(&search_);
+  const bool chains = automaton && automaton->hasChains();
 
   bool haveLw = false;  // the current folded text, made only once an entry holding "*" needs it
+  std::array<uint32_t, 256>& counts = sc.histogram;  // of the bytes of the current folded text
   // One masking: the text, the folded copy if it is kept, the bitset if anyone reads it later.
   auto take = [&](uint32_t entry, std::size_t pos, std::size_t len, bool record) {
     std::memset(w + pos, '*', len);
-    if (haveLw) std::memset(sc.lw.data() + pos, '*', len);
+    if (haveLw) {
+      for (std::size_t k = pos; k < pos + len; ++k) --counts[static_cast<unsigned char>(sc.lw[k])];
+      counts['*'] += static_cast<uint32_t>(len);
+      std::memset(sc.lw.data() + pos, '*', len);
+    }
     if (record) setBits(bits, pos, len);
-    if (steps) steps->push_back({entry, pos, len});
+    if (steps && pos < shown) steps->push_back({entry, pos, len});
     r.masked = true;
   };
   auto searchStarred = [&](const StarredEntry& e) {
     if (!haveLw) {
       sc.lw.assign(r.text);  // masked positions are "*" already, and fold to "*"
-      for (char& c : sc.lw) c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+      counts.fill(0);
+      for (char& c : sc.lw) {
+        c = static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+        ++counts[static_cast<unsigned char>(c)];
+      }
       haveLw = true;
     }
+    // Candidates are the places of the entry's rarest letter; the entry cannot occur if the
+    // text has none of it left.
+    const std::string& el = e.literal;
+    std::size_t anchor = 0;
+    for (std::size_t k = 0; k < el.size(); ++k)
+      if (el[k] != '*' && (el[anchor] == '*' || counts[static_cast<unsigned char>(el[k])] <
+                                                    counts[static_cast<unsigned char>(el[anchor])]))
+        anchor = k;
+    const char letter = el[anchor];
     // Search again after each masking: only the characters just masked changed, so no new
     // occurrence can start more than the entry's length before them.
-    const std::string& el = e.literal;
     std::size_t from = 0;
-    for (std::size_t pos; (pos = sc.lw.find(el, from)) != std::string::npos;) {
+    while (counts[static_cast<unsigned char>(letter)] != 0 && from + el.size() <= n) {
+      const void* hit = std::memchr(sc.lw.data() + from + anchor, letter, n - el.size() + 1 - from);
+      if (!hit) break;
+      const std::size_t pos = static_cast<const char*>(hit) - sc.lw.data() - anchor;
+      if (std::memcmp(sc.lw.data() + pos, el.data(), el.size()) != 0) {
+        from = pos + 1;
+        continue;
+      }
       take(e.entry, pos, el.size(), true);
       from = pos >= el.size() - 1 ? pos - (el.size() - 1) : 0;
     }
   };
-
-  // Entries in list order: only those with occurrences, and those holding "*".
   std::size_t nextStarred = 0;
-  while (occ != occEnd) {
-    const uint32_t q = occ->pattern;
+  auto starredUpTo = [&](uint32_t q) {  // the entries holding "*" that stand before pattern q
     while (nextStarred < starred_.size() && starred_[nextStarred].plainBefore <= q)
       searchStarred(starred_[nextStarred++]);
-    const std::size_t len = patternLength_[q];
-    const Occurrence* groupEnd = occ;
-    while (groupEnd != occEnd && groupEnd->pattern == q) ++groupEnd;
-    // The first masking entry finds nothing masked yet; the last one leaves no one to read
-    // what it masks. Both then skip the bitset, which matters when occurrences are many.
-    const bool check = r.masked;
-    const bool record = groupEnd != occEnd || nextStarred < starred_.size() || haveLw;
-    std::size_t takenEnd = 0;
-    for (; occ != groupEnd; ++occ) {
-      const std::size_t start = occ->start;
-      if (start < takenEnd || (check && anySet(bits, start, len))) continue;
-      take(patternEntry_[q], start, len, record);
-      takenEnd = start + len;
+  };
+
+  if (chains) {
+    // The scan gave the longest pattern ending at each place; a pattern occurs wherever the
+    // longest one has it down its chain. The patterns that occur are taken in list order over
+    // the places not masked yet: a place once masked ends no occurrence of any pattern.
+    std::vector<Occurrence>& hits = sc.found;
+    sc.newEpoch(patternLength_.size());
+    sc.occurring.clear();
+    for (const Occurrence& o : hits)
+      for (uint32_t q = o.pattern; q != search::kNone && sc.stamp[q] != sc.epoch;
+           q = automaton->shorter(q)) {
+        sc.stamp[q] = sc.epoch;
+        sc.occurring.push_back(q);
+      }
+    std::sort(sc.occurring.begin(), sc.occurring.end());
+    // The places not masked yet, as a list in order of position; H stands for its ends.
+    const auto H = static_cast<uint32_t>(hits.size());
+    sc.next.resize(H + 1);
+    for (uint32_t h = 0; h < H; ++h) sc.next[h] = h + 1;
+    sc.next[H] = H ? 0 : H;
+    for (const uint32_t q : sc.occurring) {
+      starredUpTo(q);
+      const std::size_t len = patternLength_[q];
+      std::size_t takenEnd = 0;
+      for (uint32_t prev = H, h = sc.next[H]; h != H;) {
+        const Occurrence o = hits[h];
+        const std::size_t end = o.start + patternLength_[o.pattern];  // one past
+        const bool dead = bitSet(end - 1);
+        if (!dead && automaton->endsWith(o.pattern, q)) {
+          const std::size_t start = end - len;
+          if (start >= takenEnd && !anySet(bits, start, len)) {
+            take(patternEntry_[q], start, len, true);
+            takenEnd = end;
+          }
+        }
+        const uint32_t following = sc.next[h];
+        if (bitSet(end - 1))
+          sc.next[prev] = following;  // unlinked
+        else
+          prev = h;
+        h = following;
+      }
+    }
+  } else {
+    // Occurrences grouped by pattern (so in list order), each group in order of position.
+    bool grouped = true;
+    for (std::size_t i = 1; i < sc.found.size() && grouped; ++i)
+      grouped = sc.found[i - 1].pattern < sc.found[i].pattern ||
+                (sc.found[i - 1].pattern == sc.found[i].pattern &&
+                 sc.found[i - 1].start < sc.found[i].start);
+    const std::size_t patterns = patternLength_.size();
+    const Occurrence* occ = sc.found.data();
+    if (grouped) {
+      // Already in order (one entry occurring, or entries occurring in list order).
+    } else if (sc.found.size() < 32 || sc.found.size() * 4 < patterns) {
+      std::stable_sort(
+          sc.found.begin(), sc.found.end(),
+          [](const Occurrence& a, const Occurrence& b) { return a.pattern < b.pattern; });
+    } else {  // counting sort: linear however many occurrences there are
+      sc.counts.assign(patterns + 1, 0);
+      for (const Occurrence& o : sc.found) ++sc.counts[o.pattern + 1];
+      for (std::size_t q = 0; q < patterns; ++q) sc.counts[q + 1] += sc.counts[q];
+      sc.grouped.resize(sc.found.size());
+      for (const Occurrence& o : sc.found) sc.grouped[sc.counts[o.pattern]++] = o;
+      occ = sc.grouped.data();
+    }
+    const Occurrence* const occEnd = occ + sc.found.size();
+    while (occ != occEnd) {
+      const uint32_t q = occ->pattern;
+      starredUpTo(q);
+      const std::size_t len = patternLength_[q];
+      const Occurrence* groupEnd = occ;
+      while (groupEnd != occEnd && groupEnd->pattern == q) ++groupEnd;
+      // The first masking entry finds nothing masked yet; the last one leaves no one to read
+      // what it masks. Both then skip the bitset, which matters when occurrences are many.
+      const bool check = r.masked;
+      const bool record = groupEnd != occEnd || nextStarred < starred_.size() || haveLw;
+      std::size_t takenEnd = 0;
+      for (; occ != groupEnd; ++occ) {
+        const std::size_t start = occ->start;
+        if (start < takenEnd || (check && anySet(bits, start, len))) continue;
+        take(patternEntry_[q], start, len, record);
+        takenEnd = start + len;
+      }
     }
   }
-  while (nextStarred < starred_.size()) searchStarred(starred_[nextStarred++]);
+  starredUpTo(search::kNone);
+  r.text.resize(shown);
+  // Past the window nothing more is shown, but a masking there still counts for the notice.
+  if (!r.masked && n < message.size()) {
+    const std::size_t back = std::min(n, maxLength() - 1);
+    r.masked = occursIn(message.substr(n - back));
+  }
   return r;
 }
 

@@ -26,6 +26,8 @@
 #ifndef FILTER_PLUGIN_MASK_H
 #define FILTER_PLUGIN_MASK_H
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,7 +75,13 @@ class Matcher {
   Matcher(const WordList& list, const Options& options, const FoldTable& fold = cp1251::kFold);
 
   // Masks text; when steps is given, appends every masking to it in the order performed.
-  MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr) const;
+  // With a limit, only the first limit characters are wanted: the result's text holds those
+  // (exactly as masking the whole text gives them), steps only the maskings that start among
+  // them, and masked still tells whether anything in the whole text was masked. Without
+  // entries holding "*", the work and memory then depend on the limit and the list, not on
+  // the length of text.
+  MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr,
+                  std::size_t limit = std::string_view::npos) const;
 
   // The form and table built (never Auto).
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
@@ -98,6 +106,10 @@ class Matcher {
   std::size_t activeEntries() const { return patternEntry_.size() + starred_.size(); }
 
  private:
+  std::size_t window(std::string_view text, std::size_t limit) const;
+  bool occursIn(std::string_view text) const;
+  std::size_t maxLength() const;  // of the entries kept
+
   struct StarredEntry {
     uint32_t entry;        // index into the word list
     uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
@@ -109,13 +121,23 @@ class Matcher {
   std::vector<StarredEntry> starred_;    // entries holding "*", in list order
   std::vector<Inactive> inactive_;
   FoldTable fold_ = cp1251::kFold;
+  std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
+  std::size_t starredMax_ = 0;  // the longest entry holding "*"
   // Working space of mask(), kept from call to call so that a message costs no allocation.
   // It makes mask() unfit for two threads at once on one Matcher; the module has one thread.
   struct Scratch {
     std::vector<search::Occurrence> found, grouped;
     std::vector<uint64_t> bits;  // masked positions
     std::vector<uint32_t> counts;
-    std::string lw;  // the current folded text, for entries holding "*"
+    std::string lw;                       // the current folded text, for entries holding "*"
+    std::array<uint32_t, 256> histogram;  // of lw's bytes
+    std::vector<uint32_t> stamp;          // per pattern: the epoch it was last seen occurring in
+    uint32_t epoch = 0;
+    void newEpoch(std::size_t patterns) {
+      stamp.resize(patterns, 0);
+      if (++epoch == 0) std::fill(stamp.begin(), stamp.end(), 0), epoch = 1;
+    }
+    std::vector<uint32_t> occurring, next;
   };
   mutable Scratch scratch_;
 };

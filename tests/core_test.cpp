@@ -336,10 +336,18 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
     std::string text(len, ' ');
     for (char& ch : text) ch = alpha[pick(alpha.size())];
     const MaskResult slow = literalMask(text, list);
+    const std::size_t limit = pick(text.size() + 2);
     for (const SearchForm& form : searchForms()) {
-      const MaskResult fast = Matcher(list, form.options).mask(text);
+      const Matcher m(list, form.options);
+      const MaskResult fast = m.mask(text);
       ASSERT_EQ(fast.text, slow.text) << form.name << " round " << round << " text " << text;
       ASSERT_EQ(fast.masked, slow.masked) << form.name << " round " << round;
+      // Only the first limit characters wanted: the same characters, the same flag.
+      const MaskResult cut = m.mask(text, nullptr, limit);
+      ASSERT_EQ(cut.text, slow.text.substr(0, limit))
+          << form.name << " round " << round << " list " << ::testing::PrintToString(list)
+          << " text " << text << " limit " << limit;
+      ASSERT_EQ(cut.masked, slow.masked) << form.name << " round " << round << " limit " << limit;
     }
   }
 }
