@@ -32,11 +32,30 @@ std::array<uint32_t, 256> classesOf(const std::vector<std::string>& folded,
 
 bool Automaton::fits(const std::vector<std::string>& folded, const std::vector<Kind>& kind) {
   uint32_t classes = 0;
-  classesOf(folded, kind, classes);
-  uint64_t plainBytes = 0;
-  for (std::size_t i = 0; i < folded.size(); ++i)
-    if (kind[i] == Kind::Plain) plainBytes += folded[i].size();
-  return plainBytes * classes * sizeof(uint32_t) <= kMaxTableBytes;
+  const std::array<uint32_t, 256> classOf = classesOf(folded, kind, classes);
+  const std::size_t cap = kMaxTableBytes / (std::size_t{classes} * sizeof(uint32_t));
+  // The trie's states, counted by building it bare, up to the cap.
+  std::vector<uint32_t> firstChild(1, kNone), nextSibling(1, kNone);
+  std::vector<uint8_t> label(1, 0);
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (kind[i] != Kind::Plain) continue;
+    uint32_t s = 0;
+    for (unsigned char b : folded[i]) {
+      const uint32_t c = classOf[b];
+      uint32_t t = firstChild[s];
+      while (t != kNone && label[t] != c) t = nextSibling[t];
+      if (t == kNone) {
+        if (label.size() >= cap) return false;
+        t = static_cast<uint32_t>(label.size());
+        label.push_back(static_cast<uint8_t>(c));
+        nextSibling.push_back(firstChild[s]);
+        firstChild.push_back(kNone);
+        firstChild[s] = t;
+      }
+      s = t;
+    }
+  }
+  return true;
 }
 
 Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& kind,

@@ -44,9 +44,9 @@ class Automaton {
   // The largest table the automaton may have; lists needing more use the hashed form.
   static constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
 
-  // Whether the table for these entries stays within kMaxTableBytes. The bound is taken before
-  // the pruning below, from the total length of the "*"-free entries times their classes, so
-  // a list whose pruned automaton would fit may still be sent to the hashed form.
+  // Whether the table for these entries stays within kMaxTableBytes: their trie's states
+  // (counted before the pruning below, so a list whose pruned automaton would fit may still
+  // not) times the number of classes. Costs a bare trie of at most that many states.
   static bool fits(const std::vector<std::string>& folded, const std::vector<search::Kind>& kind);
 
   Automaton() = default;

@@ -61,6 +61,50 @@ void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
 
 }  // namespace
 
+namespace {
+
+// Drops the entries that contain an earlier short "*"-free entry, with a small automaton of the
+// short ones alone. In large lists the short entries come early and are few, and they make
+// most longer entries redundant (random lines: an entry of one letter is in nearly every
+// later line); without those the search form is chosen on what is left.
+void dropContainingShortEntries(const std::vector<std::string>& folded, std::vector<Kind>& kind,
+                                std::vector<search::Contained>& contained, const FoldTable& fold) {
+  // At most this many bytes of short entries: their table (states times classes) stays small.
+  constexpr std::size_t kShort = 8, kBudget = std::size_t{32} << 10;
+  std::vector<Kind> probe(kind.size(), Kind::Skip);
+  std::size_t bytes = 0, shortOnes = 0;
+  for (std::size_t i = 0; i < folded.size() && bytes < kBudget; ++i)
+    if (kind[i] == Kind::Plain && folded[i].size() <= kShort) {
+      probe[i] = Kind::Plain;
+      bytes += folded[i].size();
+      ++shortOnes;
+    }
+  if (shortOnes == 0 || shortOnes == folded.size()) return;  // the forms do the rest
+  std::vector<search::Contained> found;
+  const Automaton small(folded, probe, found, fold, Automaton::Table::Classes);
+  for (const auto& c : found) kind[c.entry] = Kind::Skip;
+  contained.insert(contained.end(), found.begin(), found.end());
+  std::vector<uint32_t> entryOf;  // per pattern of the small automaton: its list index
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (probe[i] == Kind::Plain) entryOf.push_back(static_cast<uint32_t>(i));
+  std::vector<Occurrence> hits;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (kind[i] == Kind::Skip || probe[i] == Kind::Plain) continue;
+    hits.clear();
+    small.find(folded[i], hits);  // folding the folded text again changes nothing
+    uint32_t first = search::kNone;
+    for (const Occurrence& o : hits)
+      for (uint32_t q = o.pattern; q != search::kNone; q = small.shorter(q))
+        first = std::min(first, entryOf[q]);
+    if (first < i) {
+      kind[i] = Kind::Skip;
+      contained.push_back({i, first});
+    }
+  }
+}
+
+}  // namespace
+
 Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold)
     : Matcher(list, Options{form, Automaton::Table::Auto}, fold) {}
 
@@ -81,6 +125,7 @@ Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& 
   }
 
   std::vector<search::Contained> contained;
+  dropContainingShortEntries(folded, kind, contained, fold_);
   const bool automaton = options.form == Form::Automaton ||
                          (options.form == Form::Auto && Automaton::fits(folded, kind));
   if (automaton)
