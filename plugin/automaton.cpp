@@ -16,11 +16,10 @@ using search::Occurrence;
 namespace {
 
 // Classes of the folded bytes: 0 for bytes of no pattern, 1.. for the others in byte order.
-std::array<uint32_t, 256> classesOf(const std::vector<std::string>& folded,
-                                    const std::vector<Kind>& kind, uint32_t& count) {
+std::array<uint32_t, 256> classesOf(const search::Entries& folded, uint32_t& count) {
   std::array<uint32_t, 256> classOf{};
   for (std::size_t i = 0; i < folded.size(); ++i)
-    if (kind[i] == Kind::Plain)
+    if (folded.kind[i] == Kind::Plain)
       for (unsigned char b : folded[i]) classOf[b] = 1;
   count = 1;
   for (auto& c : classOf)
@@ -30,15 +29,15 @@ std::array<uint32_t, 256> classesOf(const std::vector<std::string>& folded,
 
 }  // namespace
 
-bool Automaton::fits(const std::vector<std::string>& folded, const std::vector<Kind>& kind) {
+bool Automaton::fits(const search::Entries& folded) {
   uint32_t classes = 0;
-  const std::array<uint32_t, 256> classOf = classesOf(folded, kind, classes);
+  const std::array<uint32_t, 256> classOf = classesOf(folded, classes);
   const std::size_t cap = kMaxTableBytes / (std::size_t{classes} * sizeof(uint32_t));
   // The trie's states, counted by building it bare, up to the cap.
   std::vector<uint32_t> firstChild(1, kNone), nextSibling(1, kNone);
   std::vector<uint8_t> label(1, 0);
   for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (kind[i] != Kind::Plain) continue;
+    if (folded.kind[i] != Kind::Plain) continue;
     uint32_t s = 0;
     for (unsigned char b : folded[i]) {
       const uint32_t c = classOf[b];
@@ -58,10 +57,10 @@ bool Automaton::fits(const std::vector<std::string>& folded, const std::vector<K
   return true;
 }
 
-Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& kind,
-                     std::vector<Contained>& contained, const FoldTable& fold, Table table) {
+Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
+                     const FoldTable& fold, Table table) {
   const std::size_t n = folded.size();
-  const std::array<uint32_t, 256> classOf = classesOf(folded, kind, classes_);
+  const std::array<uint32_t, 256> classOf = classesOf(folded, classes_);
   const std::size_t C = classes_;
   for (int b = 0; b < 256; ++b) class_[b] = classOf[fold[b]];
 
@@ -88,7 +87,7 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
     firstChild.assign(1, kNone), nextSibling.assign(1, kNone), term.assign(1, kNone);
     label.assign(1, 0);
     for (std::size_t i = 0; i < n; ++i) {
-      if (kind[i] != Kind::Plain) continue;
+      if (folded.kind[i] != Kind::Plain) continue;
       std::size_t s = 0;
       for (unsigned char b : folded[i]) {
         uint32_t t = child(s, classOf[b]);
@@ -124,13 +123,13 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
   // Drop the entries that contain an earlier "*"-free entry.
   bool droppedPlain = false;
   for (std::size_t i = 0; i < n; ++i) {
-    if (kind[i] == Kind::Skip) continue;
+    if (folded.kind[i] == Kind::Skip) continue;
     uint32_t s = 0;
     for (unsigned char b : folded[i]) {
       s = step(s, classOf[b]);  // a byte of no pattern has class 0 and leads to the root
       if (minOut[s] < i) {
-        droppedPlain |= kind[i] == Kind::Plain;
-        kind[i] = Kind::Skip;
+        droppedPlain |= folded.kind[i] == Kind::Plain;
+        folded.kind[i] = Kind::Skip;
         contained.push_back({i, minOut[s]});
         break;
       }
@@ -144,7 +143,7 @@ Automaton::Automaton(const std::vector<std::string>& folded, std::vector<Kind>& 
   // Pattern ids for the kept "*"-free entries, in list order.
   std::vector<uint32_t> patternAt(states, kNone);
   for (std::size_t i = 0; i < n; ++i) {
-    if (kind[i] != Kind::Plain) continue;
+    if (folded.kind[i] != Kind::Plain) continue;
     uint32_t s = 0;
     for (unsigned char b : folded[i]) s = child(s, classOf[b]);
     patternAt[s] = static_cast<uint32_t>(patternLength_.size());

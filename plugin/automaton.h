@@ -47,15 +47,14 @@ class Automaton {
   // Whether the table for these entries stays within kMaxTableBytes: their trie's states
   // (counted before the pruning below, so a list whose pruned automaton would fit may still
   // not) times the number of classes. Costs a bare trie of at most that many states.
-  static bool fits(const std::vector<std::string>& folded, const std::vector<search::Kind>& kind);
+  static bool fits(const search::Entries& folded);
 
   Automaton() = default;
   // Builds the automaton of the entries of kind Plain. Entries (of either searched kind) that
   // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
   // done, the text holds none of its occurrences, so neither does it hold one of theirs.
-  Automaton(const std::vector<std::string>& folded, std::vector<search::Kind>& kind,
-            std::vector<search::Contained>& contained, const FoldTable& fold,
-            Table table = Table::Auto);
+  Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
+            const FoldTable& fold, Table table = Table::Auto);
 
   // Appends, for every place in text (folded through the table) where patterns end, the
   // occurrence of the longest of them, in order of position. The shorter ones ending there are

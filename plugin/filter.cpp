@@ -50,9 +50,10 @@ constexpr auto kNotice =
 std::optional<filter::Failure> build() {
   const std::optional<std::string_view> builtin = filter::platform::builtinWords();
   if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
-  filter::WordList list;
+  filter::WordListBlocks list;
   if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
-  matcher = filter::Matcher(list, filter::Matcher::Form::Auto, filter::platform::foldTable());
+  matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
+                            filter::platform::foldTable());
   return std::nullopt;
 }
 

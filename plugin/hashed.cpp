@@ -20,19 +20,19 @@ uint64_t slotOf(uint64_t hash, unsigned bits) {
 
 }  // namespace
 
-HashedSearch::HashedSearch(const std::vector<std::string>& folded, std::vector<Kind>& kind,
-                           std::vector<search::Contained>& contained, const FoldTable& fold)
+HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
+                           const FoldTable& fold)
     : fold_(fold) {
   std::size_t plain = 0;
-  for (std::size_t i = 0; i < folded.size(); ++i) plain += kind[i] == Kind::Plain;
+  for (std::size_t i = 0; i < folded.size(); ++i) plain += folded.kind[i] == Kind::Plain;
   slotBits_ = 1;
   while ((std::size_t{1} << slotBits_) < 2 * plain + 2) ++slotBits_;
   slots_.assign(std::size_t{1} << slotBits_, kNone);
   const std::size_t mask = slots_.size() - 1;
   std::vector<uint32_t> entryOf;  // per pattern: its list index
   for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (kind[i] != Kind::Plain) continue;
-    const std::string& f = folded[i];
+    if (folded.kind[i] != Kind::Plain) continue;
+    const std::string_view f = folded[i];
     uint64_t h = 0;
     for (unsigned char b : f) h = h * kHashBase + b;
     std::size_t slot = slotOf(h, slotBits_);
@@ -42,7 +42,7 @@ HashedSearch::HashedSearch(const std::vector<std::string>& folded, std::vector<K
       if (length_[q] == f.size() &&
           std::memcmp(text_.data() + offset_[q], f.data(), f.size()) == 0) {
         duplicate = true;  // a later copy never masks: the first one took every occurrence
-        kind[i] = Kind::Skip;
+        folded.kind[i] = Kind::Skip;
         contained.push_back({i, entryOf[q]});
         break;
       }

@@ -21,8 +21,8 @@ class HashedSearch {
   // Builds the table of the entries of kind Plain. A later copy of an entry (the same folded
   // text) is set to Skip and listed in contained. Unlike the automaton, this form does not
   // find entries that merely contain an earlier one: they stay, and simply never mask.
-  HashedSearch(const std::vector<std::string>& folded, std::vector<search::Kind>& kind,
-               std::vector<search::Contained>& contained, const FoldTable& fold);
+  HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
+               const FoldTable& fold);
 
   // Appends every occurrence of every pattern in text (folded through the table), grouped by
   // pattern length, each group in order of position.

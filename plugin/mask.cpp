@@ -67,29 +67,32 @@ namespace {
 // short ones alone. In large lists the short entries come early and are few, and they make
 // most longer entries redundant (random lines: an entry of one letter is in nearly every
 // later line); without those the search form is chosen on what is left.
-void dropContainingShortEntries(const std::vector<std::string>& folded, std::vector<Kind>& kind,
-                                std::vector<search::Contained>& contained, const FoldTable& fold) {
+void dropContainingShortEntries(search::Entries& folded, std::vector<search::Contained>& contained,
+                                const FoldTable& fold) {
   // At most this many bytes of short entries: their table (states times classes) stays small.
   constexpr std::size_t kShort = 8, kBudget = std::size_t{32} << 10;
-  std::vector<Kind> probe(kind.size(), Kind::Skip);
+  std::vector<Kind> probe(folded.size(), Kind::Skip);
   std::size_t bytes = 0, shortOnes = 0;
   for (std::size_t i = 0; i < folded.size() && bytes < kBudget; ++i)
-    if (kind[i] == Kind::Plain && folded[i].size() <= kShort) {
+    if (folded.kind[i] == Kind::Plain && folded[i].size() <= kShort) {
       probe[i] = Kind::Plain;
       bytes += folded[i].size();
       ++shortOnes;
     }
   if (shortOnes == 0 || shortOnes == folded.size()) return;  // the forms do the rest
   std::vector<search::Contained> found;
-  const Automaton small(folded, probe, found, fold, Automaton::Table::Classes);
-  for (const auto& c : found) kind[c.entry] = Kind::Skip;
+  // The small automaton is built over the same texts with the kinds of the probe.
+  folded.kind.swap(probe);
+  const Automaton small(folded, found, fold, Automaton::Table::Classes);
+  folded.kind.swap(probe);
+  for (const auto& c : found) folded.kind[c.entry] = Kind::Skip;
   contained.insert(contained.end(), found.begin(), found.end());
-  std::vector<uint32_t> entryOf;  // per pattern of the small automaton: its list index
+  std::vector<uint32_t> entryOf;  // per pattern of the small automaton: its entry
   for (std::size_t i = 0; i < folded.size(); ++i)
     if (probe[i] == Kind::Plain) entryOf.push_back(static_cast<uint32_t>(i));
   std::vector<Occurrence> hits;
   for (std::size_t i = 0; i < folded.size(); ++i) {
-    if (kind[i] == Kind::Skip || probe[i] == Kind::Plain) continue;
+    if (folded.kind[i] == Kind::Skip || probe[i] == Kind::Plain) continue;
     hits.clear();
     small.find(folded[i], hits);  // folding the folded text again changes nothing
     uint32_t first = search::kNone;
@@ -97,7 +100,7 @@ void dropContainingShortEntries(const std::vector<std::string>& folded, std::vec
       for (uint32_t q = o.pattern; q != search::kNone; q = small.shorter(q))
         first = std::min(first, entryOf[q]);
     if (first < i) {
-      kind[i] = Kind::Skip;
+      folded.kind[i] = Kind::Skip;
       contained.push_back({i, first});
     }
   }
@@ -109,43 +112,69 @@ Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold)
     : Matcher(list, Options{form, Automaton::Table::Auto}, fold) {}
 
 Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& fold)
+    : Matcher(
+          [&](const EntryVisitor& visit) {
+            for (const std::string& e : list) visit(e);
+          },
+          options, fold) {}
+
+Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldTable& fold)
     : fold_(fold) {
-  const std::size_t n = list.size();
-  if (n >= search::kNone) throw std::length_error("word list too long");
-  std::vector<std::string> folded(n);
-  std::vector<Kind> kind(n, Kind::Skip);
-  for (std::size_t i = 0; i < n; ++i) {
-    folded[i] = lowerCase(list[i], fold_);
-    const std::string& f = folded[i];
-    if (f.find_first_not_of('*') == std::string::npos)  // empty, or only "*"
-      inactive_.push_back(
-          {i, f.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars, 0});
-    else
-      kind[i] = f.find('*') == std::string::npos ? Kind::Plain : Kind::Starred;
-  }
+  // The entries that can mask, folded, one after another; the others only noted (runs of
+  // empty lines as one note).
+  search::Entries folded;
+  std::vector<uint32_t> entryOf;  // per kept entry: its index in the list
+  std::size_t n = 0;
+  eachEntry([&](std::string_view e) {
+    const std::size_t i = n++;
+    if (i >= search::kNone) throw std::length_error("word list too long");
+    bool plain = true, stars = true;
+    for (const char c : e) {
+      const bool star = fold_[static_cast<unsigned char>(c)] == '*';
+      plain &= !star;
+      stars &= star;
+    }
+    if (stars) {  // empty, or only "*"
+      const auto reason = e.empty() ? Inactive::Reason::Empty : Inactive::Reason::OnlyStars;
+      if (!inactive_.empty() && inactive_.back().reason == reason &&
+          inactive_.back().entry + inactive_.back().count == i)
+        ++inactive_.back().count;
+      else
+        inactive_.push_back({i, reason, 0, 1});
+      return;
+    }
+    if (folded.text.size() + e.size() >= search::kNone)
+      throw std::length_error("word list too large");
+    for (const char c : e) folded.text += static_cast<char>(fold_[static_cast<unsigned char>(c)]);
+    folded.start.push_back(static_cast<uint32_t>(folded.text.size()));
+    folded.kind.push_back(plain ? Kind::Plain : Kind::Starred);
+    entryOf.push_back(static_cast<uint32_t>(i));
+  });
 
   std::vector<search::Contained> contained;
-  dropContainingShortEntries(folded, kind, contained, fold_);
-  const bool automaton = options.form == Form::Automaton ||
-                         (options.form == Form::Auto && Automaton::fits(folded, kind));
+  dropContainingShortEntries(folded, contained, fold_);
+  const bool automaton =
+      options.form == Form::Automaton || (options.form == Form::Auto && Automaton::fits(folded));
   if (automaton)
-    search_.emplace<Automaton>(folded, kind, contained, fold_, options.table);
+    search_.emplace<Automaton>(folded, contained, fold_, options.table);
   else
-    search_.emplace<HashedSearch>(folded, kind, contained, fold_);
+    search_.emplace<HashedSearch>(folded, contained, fold_);
   for (const auto& c : contained)
-    inactive_.push_back({c.entry, Inactive::Reason::Contains, c.other});
+    inactive_.push_back({entryOf[c.entry], Inactive::Reason::Contains, entryOf[c.other], 1});
+  std::sort(inactive_.begin(), inactive_.end(),
+            [](const Inactive& a, const Inactive& b) { return a.entry < b.entry; });
 
   // Pattern ids in list order, as the forms number them; the entries holding "*" remember
   // where they stand among them.
-  for (std::size_t i = 0; i < n; ++i) {
-    if (kind[i] == Kind::Plain) {
-      patternEntry_.push_back(static_cast<uint32_t>(i));
-      patternLength_.push_back(static_cast<uint32_t>(folded[i].size()));
-      sumLength_ += folded[i].size() - 1;
-    } else if (kind[i] == Kind::Starred) {
-      starredMax_ = std::max(starredMax_, folded[i].size());
-      starred_.push_back({static_cast<uint32_t>(i), static_cast<uint32_t>(patternEntry_.size()),
-                          std::move(folded[i])});
+  for (std::size_t k = 0; k < folded.size(); ++k) {
+    const std::string_view f = folded[k];
+    if (folded.kind[k] == Kind::Plain) {
+      patternEntry_.push_back(entryOf[k]);
+      patternLength_.push_back(static_cast<uint32_t>(f.size()));
+      sumLength_ += f.size() - 1;
+    } else if (folded.kind[k] == Kind::Starred) {
+      starredMax_ = std::max(starredMax_, f.size());
+      starred_.push_back({entryOf[k], static_cast<uint32_t>(patternEntry_.size()), std::string(f)});
     }
   }
 }

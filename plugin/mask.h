@@ -30,6 +30,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -69,10 +70,18 @@ class Matcher {
     Automaton::Table table = Automaton::Table::Auto;  // for the automaton
   };
 
+  // Calls back with every entry of a list, in list order.
+  using EntryVisitor = std::function<void(std::string_view)>;
+  using EachEntry = std::function<void(const EntryVisitor&)>;
+
   Matcher() = default;  // matches nothing
   explicit Matcher(const WordList& list, Form form = Form::Auto,
                    const FoldTable& fold = cp1251::kFold);
   Matcher(const WordList& list, const Options& options, const FoldTable& fold = cp1251::kFold);
+  // From the entries as eachEntry hands them over, none of them kept beyond the call: the
+  // matcher holds only what masking needs.
+  Matcher(const EachEntry& eachEntry, const Options& options,
+          const FoldTable& fold = cp1251::kFold);
 
   // Masks text; when steps is given, appends every masking to it in the order performed.
   // With a limit, only the first limit characters are wanted: the result's text holds those
@@ -90,15 +99,19 @@ class Matcher {
   // Bytes held by the matcher's tables.
   std::size_t memoryBytes() const;
 
-  // An entry of the list that can never mask anything, and why: it is empty, it is made only
-  // of "*", or it contains the earlier "*"-free entry other (a duplicate when both fold to the
-  // same text), which always masks first. The hashed form finds duplicates only: with it, an
-  // entry that contains a different earlier one is not listed (it still never masks).
+  // Entries of the list that can never mask anything, and why: they are empty, they are made
+  // only of "*", or the entry contains the earlier "*"-free entry other (a duplicate when both
+  // fold to the same text), which always masks first. count entries from entry on have the
+  // same reason (runs of empty lines are one record; a containment is always one). Entries
+  // containing an earlier short entry (up to 8 characters) are always found, and with the
+  // automaton every one is; the hashed form finds only duplicates beyond that (the others are
+  // kept, and still never mask). In order of entry.
   struct Inactive {
     enum class Reason { Empty, OnlyStars, Contains };
     std::size_t entry;
     Reason reason;
     std::size_t other;
+    std::size_t count = 1;
   };
   const std::vector<Inactive>& inactive() const { return inactive_; }
 

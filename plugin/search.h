@@ -10,6 +10,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace filter {
 
@@ -22,13 +25,26 @@ namespace search {
 // "*"-free (searched by the form), or holding "*" (searched by the matcher in the current text).
 enum class Kind : uint8_t { Skip, Plain, Starred };
 
+// The entries a form is built from, in list order (the matcher leaves out those that can never
+// mask): their folded texts one after another, and their kinds. Forms number them 0.. in this
+// order; the matcher knows which list entry each one is.
+struct Entries {
+  std::string text;
+  std::vector<uint32_t> start{0};  // per entry, and one past the last: where its text starts
+  std::vector<Kind> kind;
+  std::size_t size() const { return kind.size(); }
+  std::string_view operator[](std::size_t k) const {
+    return {text.data() + start[k], start[k + 1] - start[k]};
+  }
+};
+
 // One occurrence of pattern in the folded message, starting at index start.
 struct Occurrence {
   uint32_t pattern;
   uint32_t start;
 };
 
-// Entry (a list index) contains the earlier "*"-free entry other (equal to it when both fold
+// Entry contains the earlier "*"-free entry other (equal to it when both fold
 // to the same text): other always masks first, so entry never finds an occurrence.
 struct Contained {
   std::size_t entry;

@@ -23,18 +23,13 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& conten
   });
 }
 
-std::optional<Failure> wordFileStep(WordList& list) {
+std::optional<Failure> wordFileStep(std::string& fileText) {
   const std::string module = platform::moduleFileName();
   // Without a folder the path would fall back on the current directory, which plays no part.
   if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
     return inOutFailure(kInvalidFilename);
   const std::string path = wordFilePath(module, platform::kFolderSeparators);
-  if (platform::isFile(path)) {
-    std::string content;
-    if (auto failure = readWordFile(path, content)) return failure;
-    appendLines(list, content);
-    return std::nullopt;
-  }
+  if (platform::isFile(path)) return readWordFile(path, fileText);
   if (auto failure = platform::createEmptyFile(path)) return failure;
   platform::showAbout(texts::kAbout.view());
   return std::nullopt;

@@ -20,9 +20,9 @@ std::string wordFilePath(std::string_view moduleFileName, std::string_view separ
 // it. The file must exist; what cannot be read is a failure "Cannot open file <path>".
 std::optional<Failure> readWordFile(const std::string& path, std::string& content);
 
-// The word-file step of the build: appends the entries of the word file beside this module to
-// list, or, when no file is there, creates it empty and shows the about box.
-std::optional<Failure> wordFileStep(WordList& list);
+// The word-file step of the build: gives the text of the word file beside this module, or,
+// when no file is there, creates it empty and shows the about box.
+std::optional<Failure> wordFileStep(std::string& fileText);
 
 }  // namespace filter
 

@@ -5,7 +5,7 @@
 
 namespace filter {
 
-void appendLines(WordList& list, std::string_view block) {
+void forEachLine(std::string_view block, const std::function<void(std::string_view)>& visit) {
   // Nothing after the first zero byte counts, so cut the block there once.
   if (const void* z = std::memchr(block.data(), '\0', block.size()))
     block = block.substr(0, static_cast<const char*>(z) - block.data());
@@ -13,14 +13,18 @@ void appendLines(WordList& list, std::string_view block) {
   while (i < block.size()) {
     const std::size_t end = block.find_first_of("\r\n", i);
     if (end == std::string_view::npos) {
-      list.emplace_back(block.substr(i));
+      visit(block.substr(i));
       return;
     }
-    list.emplace_back(block.substr(i, end - i));
+    visit(block.substr(i, end - i));
     i = end;
     if (block[i] == '\r') ++i;
     if (i < block.size() && block[i] == '\n') ++i;
   }
+}
+
+void appendLines(WordList& list, std::string_view block) {
+  forEachLine(block, [&](std::string_view line) { list.emplace_back(line); });
 }
 
 WordList splitLines(std::string_view block) {
@@ -29,17 +33,27 @@ WordList splitLines(std::string_view block) {
   return list;
 }
 
-std::optional<Failure> buildWordList(WordList& list, std::string_view builtin,
+void WordListBlocks::forEach(const std::function<void(std::string_view)>& visit) const {
+  forEachLine(fileText, visit);
+  forEachLine(builtin, visit);
+}
+
+WordList WordListBlocks::entries() const {
+  WordList list;
+  forEach([&](std::string_view e) { list.emplace_back(e); });
+  return list;
+}
+
+std::optional<Failure> buildWordList(WordListBlocks& list, std::string_view builtin,
                                      const WordFileStep& wordFileStep) {
-  list.clear();
-  const WordList builtinRoots = splitLines(builtin);
+  list = {};
   if (wordFileStep) {
-    if (auto failure = wordFileStep(list)) {
-      list.clear();  // neither the file's nor the built-in roots stay
+    if (auto failure = wordFileStep(list.fileText)) {
+      list = {};  // neither the file's nor the built-in roots stay
       return failure;
     }
   }
-  list.insert(list.end(), builtinRoots.begin(), builtinRoots.end());
+  list.builtin = builtin;
   return std::nullopt;
 }
 

@@ -17,22 +17,36 @@ namespace filter {
 // allowed. Only ever appended to.
 using WordList = std::vector<std::string>;
 
-// Appends the lines of block to list. A line ends at CR, LF or CR LF; LF CR ends a line and then
-// an empty one; a break at the very end adds no empty entry; the first zero byte (or the end of
-// the block) ends the whole block, and nothing after it is read.
+// Calls visit with every line of block. A line ends at CR, LF or CR LF; LF CR ends a line and
+// then an empty one; a break at the very end adds no empty entry; the first zero byte (or the
+// end of the block) ends the whole block, and nothing after it is read.
+void forEachLine(std::string_view block, const std::function<void(std::string_view)>& visit);
+
+// Appends the lines of block to list, cut as forEachLine does.
 void appendLines(WordList& list, std::string_view block);
 
-// The entries of block, cut as appendLines does.
+// The entries of block, cut as forEachLine does.
 WordList splitLines(std::string_view block);
 
-// Step of the build that adds the word file's entries to the list (or creates the file);
-// returns the failure that must end the build, if any.
-using WordFileStep = std::function<std::optional<Failure>(WordList&)>;
+// The word list as the build makes it, kept as the two texts it is cut from: the word file's
+// text, then the built-in data. Its entries are cut when they are asked for, so a long list is
+// not held twice (as text and as entries).
+struct WordListBlocks {
+  std::string fileText;
+  std::string_view builtin;
+  // Calls visit with every entry, in list order: the file's lines, then the built-in ones.
+  void forEach(const std::function<void(std::string_view)>& visit) const;
+  WordList entries() const;
+};
 
-// Builds list anew: empties it, cuts the built-in block, runs the word-file step, then appends
-// the built-in entries. On a failure of the step the list is left empty and the failure is
-// returned.
-std::optional<Failure> buildWordList(WordList& list, std::string_view builtin,
+// Step of the build that gives the word file's text (or creates the file and gives none);
+// returns the failure that must end the build, if any.
+using WordFileStep = std::function<std::optional<Failure>(std::string& fileText)>;
+
+// Builds list anew: empties it, runs the word-file step, then adds the built-in block. On a
+// failure of the step the list is left empty (not even the built-in entries) and the failure
+// is returned.
+std::optional<Failure> buildWordList(WordListBlocks& list, std::string_view builtin,
                                      const WordFileStep& wordFileStep);
 
 }  // namespace filter

@@ -74,24 +74,24 @@ TEST(BuiltinData, Is138BytesCuttingIntoThe24Roots) {
 }
 
 TEST(BuildWordList, FileEntriesFirstThenBuiltins) {
-  WordList list{"stale"};
-  const auto failure = buildWordList(list, "a\r\nb", [](WordList& l) {
-    appendLines(l, "x\ny");
+  WordListBlocks list{"stale", "old"};
+  const auto failure = buildWordList(list, "a\r\nb", [](std::string& text) {
+    text = "x\ny";
     return std::optional<Failure>();
   });
   EXPECT_FALSE(failure);
-  EXPECT_EQ(list, (WordList{"x", "y", "a", "b"}));
+  EXPECT_EQ(list.entries(), (WordList{"x", "y", "a", "b"}));
 }
 
 TEST(BuildWordList, FailureLeavesTheListEmpty) {
-  WordList list{"stale"};
-  const auto failure = buildWordList(list, "a\r\nb", [](WordList& l) {
-    l.push_back("half read");
+  WordListBlocks list{"stale", "old"};
+  const auto failure = buildWordList(list, "a\r\nb", [](std::string& text) {
+    text = "half read";
     return std::optional<Failure>(inOutFailure(kFileAccessDenied));
   });
   ASSERT_TRUE(failure);
   EXPECT_EQ(failure->message, "File access denied");
-  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(list.entries().empty());
 }
 
 TEST(Failure, MessagesByCode) {

@@ -1,7 +1,9 @@
 // Hostile input through the real module: huge and binary word files, huge messages. Each must
 // return with the exact result; how long it takes belongs in the benchmarks.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -79,6 +81,60 @@ TEST_F(HostileTest, EveryByteValue) {
   // Cut at CR and LF: the bytes 1-9, 11-12 and 14-255 form three entries, none of which
   // occurs in this message; the entry after the zero byte is never read.
   EXPECT_EQ(process(*m, "zz " + cp("хер")), "zz ***");
+}
+
+// Peak resident memory of this process so far, in bytes (each test runs in a process of its own).
+std::size_t peakMemory() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss) * 1024;
+}
+
+// A word file of count copies of line, written piece by piece (nothing large held here).
+void writeRepeated(const fs::path& path, const std::string& line, std::size_t count) {
+  std::ofstream out(path, std::ios::binary);
+  const std::size_t per = std::max<std::size_t>(1, (1u << 20) / line.size());
+  std::string piece;
+  for (std::size_t k = 0; k < per; ++k) piece += line;
+  for (std::size_t done = 0; done < count; done += per)
+    out.write(piece.data(),
+              static_cast<std::streamsize>(line.size() * std::min(per, count - done)));
+}
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+// 50 MB of empty lines: init holds at most three times the file and 64 MB more.
+TEST_F(HostileTest, FiftyMegabytesOfEmptyLinesInBoundedMemory) {
+  writeRepeated(dir.path() / "words.txt", "\n", 50 * kMiB);
+  const std::size_t before = peakMemory();
+  auto m = loadAndInit();
+  EXPECT_LE(peakMemory() - before, 3 * 50 * kMiB + 64 * kMiB);
+  EXPECT_EQ(process(*m, cp("идиот")), "*****");
+}
+
+// A sparse 1 GB file whose first line is a root: read only up to its first zero byte.
+TEST_F(HostileTest, SparseGigabyteFileReadToItsFirstZero) {
+  writeWords("zzq\n");
+  fs::resize_file(dir.path() / "words.txt", std::size_t{1} << 30);
+  Module m(dir.path());
+  const std::size_t before = peakMemory();
+  EXPECT_EQ(initOutcome(m), "ok");
+  EXPECT_LT(peakMemory() - before, 64 * kMiB);
+  EXPECT_EQ(process(m, "zzq"), "***");
+}
+
+// A 10^8-character message with the root "a": masked exactly where the host sees it, the
+// notice posted, in at most 64 MB beyond the host's own message.
+TEST_F(HostileTest, HundredMillionCharactersInBoundedMemory) {
+  writeWords("a");
+  auto m = loadAndInit();
+  HostString message(std::string(100000000, 'a'));
+  std::vector<char> out(QV_OUT_SIZE, '\x55');
+  const std::size_t before = peakMemory();
+  captureStderr([&] { m->processor(message.chars(), out.data()); });
+  EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, '*'));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 
 struct HugeCase {

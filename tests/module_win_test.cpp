@@ -306,5 +306,16 @@ TEST_F(WinModuleTest, OutOfMemoryInsideTheModuleWithTheSharedUnwinderLoaded) {
   EXPECT_EQ(m.process(cp("идиот")), "*****");
 }
 
+// A 10^8-character message with the root "a", in the same process: masked exactly where the
+// host sees it (the module works out only those characters), not left empty for want of
+// memory.
+TEST_F(WinModuleTest, HundredMillionCharacterMessage) {
+  writeFile(folder + "\\words.txt", "a");
+  Module m(folder);
+  ASSERT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(m.process(std::string(100000000, 'a')), std::string(QV_OUT_CHARS, '*'));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 }  // namespace
 }  // namespace filter::testing

@@ -81,18 +81,18 @@ bool loadList(const std::string& path, SourcedList& out, std::string& content, s
     error = filter::ioMessage(filter::kFileNotFound);
     return false;
   }
-  const std::string_view builtin = filter::platform::builtinWords().value_or("");
   // The module's own build, with the word file read from path.
-  const auto failure = filter::buildWordList(out.list, builtin, [&](filter::WordList& list) {
-    auto f = filter::readWordFile(path, content);
-    if (!f) filter::appendLines(list, content);
-    return f;
-  });
+  filter::WordListBlocks blocks;
+  const auto failure =
+      filter::buildWordList(blocks, filter::platform::builtinWords().value_or(""),
+                            [&](std::string& text) { return filter::readWordFile(path, text); });
   if (failure) {
     error = failure->message;
     return false;
   }
-  out.fileEntries = out.list.size() - filter::splitLines(builtin).size();
+  content = blocks.fileText;
+  out.list = blocks.entries();
+  out.fileEntries = out.list.size() - filter::splitLines(blocks.builtin).size();
   return true;
 }
 
@@ -120,12 +120,15 @@ int check(const SourcedList& s, std::string_view rawFile, std::ostream& out) {
   }
 
   const filter::Matcher matcher(s.list);
-  std::vector<filter::Matcher::Inactive> inactive = matcher.inactive();
-  std::sort(inactive.begin(), inactive.end(),
-            [](const auto& a, const auto& b) { return a.entry < b.entry; });
-  for (const auto& d : inactive) {
+  for (const auto& d : matcher.inactive()) {
     std::string why;
     using Reason = filter::Matcher::Inactive::Reason;
+    if (d.count > 1 && d.entry + d.count <= s.fileEntries) {  // a run of lines in the file
+      finding("lines " + std::to_string(d.entry + 1) + "-" + std::to_string(d.entry + d.count) +
+              (d.reason == Reason::Empty ? " are empty" : " are only \"*\"") +
+              ": they mask nothing");
+      continue;
+    }
     if (d.reason == Reason::Empty) {
       why = "empty line: masks nothing";
     } else if (d.reason == Reason::OnlyStars) {
