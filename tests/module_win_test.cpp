@@ -81,6 +81,7 @@ class Module {
   }
   ~Module() { FreeLibrary(handle_); }
   void* entry(const char* name) { return reinterpret_cast<void*>(GetProcAddress(handle_, name)); }
+  HMODULE handle() const { return handle_; }
   void* entry(int ordinal) {
     return reinterpret_cast<void*>(GetProcAddress(handle_, MAKEINTRESOURCEA(ordinal)));
   }
@@ -105,6 +106,48 @@ class Module {
   std::string folder_, path_;
   HMODULE handle_ = nullptr;
 };
+
+// Points the module's import of name (from dll) at replacement, through its import address
+// table, so the test sees the module's calls to the system.
+bool hookImport(HMODULE module, const char* dll, const char* name, void* replacement) {
+  auto* base = reinterpret_cast<unsigned char*>(module);
+  const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+      base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  for (auto* imp = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + dir.VirtualAddress); imp->Name;
+       ++imp) {
+    if (_stricmp(reinterpret_cast<const char*>(base + imp->Name), dll) != 0) continue;
+    auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->OriginalFirstThunk);
+    auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + imp->FirstThunk);
+    for (; names->u1.AddressOfData; ++names, ++slots) {
+      if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+      const auto* byName = reinterpret_cast<IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+      if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0) continue;
+      DWORD old = 0;
+      VirtualProtect(&slots->u1.Function, sizeof(void*), PAGE_READWRITE, &old);
+      slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+      VirtualProtect(&slots->u1.Function, sizeof(void*), old, &old);
+      return true;
+    }
+  }
+  return false;
+}
+
+struct BoxCall {
+  HWND owner;
+  std::string text, caption;
+  UINT flags;
+};
+std::vector<BoxCall> boxes;
+std::vector<UINT> beeps;
+int WINAPI recordBox(HWND owner, LPCSTR text, LPCSTR caption, UINT flags) {
+  boxes.push_back({owner, text, caption, flags});
+  return IDOK;
+}
+BOOL WINAPI recordBeep(UINT type) {
+  beeps.push_back(type);
+  return TRUE;
+}
 
 class WinModuleTest : public ::testing::Test {
  protected:
@@ -304,6 +347,30 @@ TEST_F(WinModuleTest, OutOfMemoryInsideTheModuleWithTheSharedUnwinderLoaded) {
   DeleteFileA((folder + "\\words.txt").c_str());
   EXPECT_FALSE(quorv::callInit(m.init).failed);
   EXPECT_EQ(m.process(cp("идиот")), "*****");
+}
+
+// The first-start box (no owner, caption "About", the information icon and an OK button, the
+// about text) and one MessageBeep(0) per masked message, however many roots it holds.
+TEST_F(WinModuleTest, BoxAndBeepAsTheSystemSeesThem) {
+  Module m(folder);
+  ASSERT_TRUE(
+      hookImport(m.handle(), "user32.dll", "MessageBoxA", reinterpret_cast<void*>(&recordBox)));
+  ASSERT_TRUE(
+      hookImport(m.handle(), "user32.dll", "MessageBeep", reinterpret_cast<void*>(&recordBeep)));
+  boxes.clear(), beeps.clear();
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].owner, nullptr);
+  EXPECT_EQ(boxes[0].caption, "About");
+  EXPECT_EQ(boxes[0].flags, static_cast<UINT>(MB_ICONINFORMATION | MB_OK));
+  EXPECT_EQ(boxes[0].text, expectedAbout());
+  EXPECT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(boxes.size(), 1u) << "the file is there: no box";
+  m.process(cp("Привет"));
+  EXPECT_TRUE(beeps.empty());
+  m.process(cp("хер, хер и хер"));
+  m.process(cp("идиот"));
+  EXPECT_EQ(beeps, (std::vector<UINT>{0, 0}));
 }
 
 // A 10^8-character message with the root "a", in the same process: masked exactly where the

@@ -1,7 +1,10 @@
 // The word file through the real module: words.txt beside each copy of the module, the first
 // start, line ends, and every fault of the file operations.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <fstream>
@@ -271,6 +274,87 @@ TEST_F(WordFileTest, InitWorksAgainOnceTheCauseIsGone) {
   writeFile(wordFile(), "qq");
   EXPECT_EQ(initOutcome(*m), "ok");
   EXPECT_EQ(process(*m, "qq идиот"), "** *****");
+}
+
+TEST_F(WordFileTest, FailedInitAfterAGoodOneEmptiesTheList) {
+  writeFile(wordFile(), "qq");
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "qq идиот"), "** *****");
+  fs::remove(wordFile());
+  fs::create_directory(wordFile());
+  EXPECT_EQ(initOutcome(*m), "InOutError 5 File access denied");
+  EXPECT_EQ(process(*m, "qq идиот"), "qq идиот") << "not even the built-in roots";
+}
+
+TEST_F(WordFileTest, DeletedWhileRunningIsCreatedAgainWithTheBox) {
+  auto m = load();
+  EXPECT_NE(init(*m), "");
+  EXPECT_EQ(init(*m), "");
+  fs::remove(wordFile());
+  EXPECT_EQ(init(*m).rfind("About\n", 0), 0u) << "the box again";
+  EXPECT_TRUE(fs::is_regular_file(wordFile()));
+}
+
+// The codes of the error table from real causes.
+TEST_F(WordFileTest, FolderRemovedGivesFileNotFound) {
+  auto m = load();
+  fs::remove_all(dir.path());
+  EXPECT_EQ(initOutcome(*m), "InOutError 2 File not found");
+  fs::create_directories(dir.path());
+}
+
+TEST_F(WordFileTest, FolderReplacedByAFileGivesInvalidFilename) {
+  auto m = load();
+  fs::remove_all(dir.path());
+  writeFile(dir.path(), "not a folder");
+  EXPECT_EQ(initOutcome(*m), "InOutError 3 Invalid filename");
+  fs::remove(dir.path());
+  fs::create_directories(dir.path());
+}
+
+TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
+  auto m = load();
+  // In a child process, whose descriptor limit is what it has open already.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    int highest = fds[1];
+    for (int fd = 0; fd < 1024; ++fd)
+      if (fcntl(fd, F_GETFD) != -1) highest = fd;
+    const rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
+    setrlimit(RLIMIT_NOFILE, &limit);
+    while (::open("/dev/null", O_RDONLY) >= 0) {
+    }  // the free numbers below the limit taken too
+    std::string r;
+    r = initOutcome(*m);
+    (void)!write(fds[1], r.data(), r.size());
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string r;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    r.append(buf, static_cast<std::size_t>(n));
+  close(fds[0]);
+  waitpid(pid, nullptr, 0);
+  EXPECT_EQ(r, "InOutError 4 Too many open files");
+}
+
+// A file system without a free inode: the file cannot be created. Needs root (to mount).
+TEST_F(WordFileTest, FullFileSystemGivesDiskFull) {
+  const fs::path mnt = dir.path() / "small";
+  fs::create_directory(mnt);
+  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,nr_inodes=3") != 0)
+    GTEST_SKIP() << "mounting a small tmpfs needs root";
+  {
+    Module m(mnt);                  // the folder's inode, the module's
+    writeFile(mnt / "filler", "");  // the last free inode
+    EXPECT_EQ(initOutcome(m), "InOutError 101 Disk full");
+  }
+  ::umount(mnt.c_str());
 }
 
 TEST_F(WordFileTest, FailuresAreCaughtByStdException) {
