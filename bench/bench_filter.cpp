@@ -164,16 +164,40 @@ int main(int argc, char** argv) {
   Setup& sA = makeSetup("a", {"a"});
   Setup& sLadder = makeSetup("a..a200", ladder);
 
+  // Lists that once froze the chat for a second on one message.
+  WordList starred, descending, random;
+  std::mt19937 rng(3);
+  for (int i = 0; i < 10000; ++i) {
+    std::string e = "*";
+    for (int k = 0; k < 5; ++k) e += kLower[rng() % kLower.size()];
+    starred.push_back(e);
+  }
+  for (std::size_t n = 1000; n >= 1; --n) descending.push_back(std::string(n, 'a'));
+  for (std::size_t bytes = 0; bytes < (10u << 20);) {
+    std::string e(1 + rng() % 1000, ' ');
+    for (char& c : e) c = kLower[rng() % kLower.size()];
+    bytes += e.size() + 2;
+    random.push_back(e);
+  }
+  Setup& sStars = makeSetup("*+5x10000", starred);
+  Setup& sDesc = makeSetup("a1000..a", descending);
+  Setup& sRandom = makeSetup("random10MB", random);
+
   const std::string clean = cleanText(QV_OUT_CHARS, s10k.list, 7);
   messages["clean60"] = cleanText(60, s10k.list, 8);
   messages["line60"] = withRoots(messages["clean60"], 1);
   messages["roots15001"] = withRoots(clean, 10);
   messages["clean15001"] = clean;
   messages["aaaa15001"] = std::string(QV_OUT_CHARS, 'a');
+  messages["stars15001"] = std::string(QV_OUT_CHARS, '*');
+  std::string noise(QV_OUT_CHARS, ' ');
+  for (char& c : noise) c = kLower[rng() % kLower.size()];
+  messages["random15001"] = noise;
 
   struct Case {
     Setup* setup;
     std::string message;
+    bool literal = true;  // also time the literal procedure (far too slow for some lists)
   };
   std::vector<Case> cases;
   for (Setup* s : {&s24, &s1k, &s10k})
@@ -182,13 +206,17 @@ int main(int argc, char** argv) {
     cases.push_back({s, "aaaa15001"});
     cases.push_back({s, "clean15001"});
   }
+  cases.push_back({&sStars, "stars15001", false});
+  cases.push_back({&sDesc, "aaaa15001", false});
+  cases.push_back({&sRandom, "random15001", false});
   for (const Case& c : cases) {
     const std::string* text = &messages[c.message];
     const std::string tag = c.setup->name + "/" + c.message;
     benchmark::RegisterBenchmark(("processor/" + tag).c_str(), processorBench, c.setup, text);
     benchmark::RegisterBenchmark(("floor/" + tag).c_str(), floorBench, text);
-    benchmark::RegisterBenchmark(("literal/" + tag).c_str(), literalBench, c.setup, text)
-        ->MinTime(0.05);
+    if (c.literal)
+      benchmark::RegisterBenchmark(("literal/" + tag).c_str(), literalBench, c.setup, text)
+          ->MinTime(0.05);
   }
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -202,6 +230,14 @@ int main(int argc, char** argv) {
     if (p == 0) continue;
     std::printf("%-22s %10.0fns %10.1fns %12.0fns %10.1f %12.0f\n", tag.c_str(), p, f, l, p / f,
                 l / p);
+  }
+  std::printf(
+      "\nhostile lists against the built-in list on a clean message (goal: at most 1000 x):\n");
+  for (const Case& c : cases) {
+    if (c.literal) continue;
+    const std::string tag = c.setup->name + "/" + c.message;
+    std::printf("  %-24s %10.0fns %8.1f x\n", tag.c_str(), recorder.ns["processor/" + tag],
+                recorder.ns["processor/" + tag] / recorder.ns["processor/24/clean15001"]);
   }
   std::printf("\n%-10s %10s %14s %10s\n", "list", "init", "matcher", "active");
   for (const auto& s : setups)

@@ -33,6 +33,10 @@ bool Automaton::fits(const search::Entries& folded) {
   uint32_t classes = 0;
   const std::array<uint32_t, 256> classOf = classesOf(folded, classes);
   const std::size_t cap = kMaxTableBytes / (std::size_t{classes} * sizeof(uint32_t));
+  std::size_t bytes = 0;  // bounds the states: usually enough to tell
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (folded.kind[i] == Kind::Plain) bytes += folded[i].size();
+  if (bytes < cap) return true;
   // The trie's states, counted by building it bare, up to the cap.
   std::vector<uint32_t> firstChild(1, kNone), nextSibling(1, kNone);
   std::vector<uint8_t> label(1, 0);

@@ -152,7 +152,8 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
   });
 
   std::vector<search::Contained> contained;
-  dropContainingShortEntries(folded, contained, fold_);
+  // Lists small enough for the automaton need no pruning ahead of it.
+  if (!Automaton::fits(folded)) dropContainingShortEntries(folded, contained, fold_);
   const bool automaton =
       options.form == Form::Automaton || (options.form == Form::Auto && Automaton::fits(folded));
   if (automaton)
