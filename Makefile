@@ -3,9 +3,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: run test build asan windows fuzz fuzzers bench plot deps deps-native clean
 
-# Build (Release) and start the stand-in host on the terminal.
-run: deps-native build
-	./build/quorv
+# Build (Release) and start the stand-in host on the terminal. Standard output carries the
+# filtered lines only: what the build prints goes to standard error.
+run:
+	@$(MAKE) --no-print-directory deps-native build 1>&2
+	@./build/quorv
 
 # Build and run every test: the native build, the same suites under the sanitizers, a short
 # run of every fuzz target, and the Windows module's suites under Wine.

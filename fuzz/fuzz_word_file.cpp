@@ -1,11 +1,13 @@
 // Fuzzes the word file: arbitrary contents of words.txt through init() and processor(); the
-// result must be that of the literal procedure over the file's entries and the built-in roots.
+// result must be that of the literal procedure over the file's entries (decoded from its
+// encoding) and the built-in roots.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "encoding.h"
 #include "hoststring.h"
 #include "literal_mask.h"
 #include "platform.h"
@@ -31,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   qv::HostStringBuffer message(kMessage);
   std::vector<char> out(QV_OUT_SIZE);
   processor(message.chars(), out.data());
-  filter::WordList list = filter::splitLines(content);
+  // The file's text as the module reads it: up to the end of its list, in its encoding.
+  const std::string_view bytes = content;
+  filter::WordList list = filter::splitLines(
+      filter::decodeWordFile(std::string(bytes.substr(0, filter::listEnd(bytes)))).text);
   const filter::WordList builtins = filter::splitLines(*filter::platform::builtinWords());
   list.insert(list.end(), builtins.begin(), builtins.end());
   const std::string expected = filter::testing::literalMask(kMessage, list).text;

@@ -1,6 +1,7 @@
 // The word file step of init.
 #include "wordfile.h"
 
+#include "encoding.h"
 #include "platform.h"
 #include "texts.h"
 
@@ -13,14 +14,49 @@ std::string wordFilePath(std::string_view moduleFileName, std::string_view separ
   return path + "words.txt";
 }
 
-std::optional<Failure> readWordFile(const std::string& path, std::string& content) {
-  content.clear();
-  // The list ends at the first zero byte: nothing after it is read, however large the file.
-  return platform::readFile(path, [&](std::string_view chunk) {
-    const std::size_t zero = chunk.find('\0');
-    content.append(chunk.substr(0, zero));
-    return zero == std::string_view::npos;
+std::optional<Failure> readWordFile(const std::string& path, std::string& text,
+                                    WordFileInfo* info) {
+  // The list ends at the first zero character: nothing after it is kept, however large the
+  // file (and only read on when info wants the lines after it counted).
+  std::string bytes;
+  bool ended = false, utf16 = false, afterCr = false, lastBreak = false;
+  std::size_t breaks = 0;
+  auto countRest = [&](std::string_view rest) {
+    const std::size_t step = utf16 ? 2 : 1;
+    for (std::size_t i = 0; i + step <= rest.size(); i += step) {
+      const char c = rest[i] != '\0' || !utf16 ? rest[i] : rest[i + 1];
+      const bool cr = c == '\r', lf = c == '\n';
+      if (cr || (lf && !afterCr)) ++breaks;
+      afterCr = cr;
+      lastBreak = cr || lf;
+    }
+  };
+  auto failure = platform::readFile(path, [&](std::string_view chunk) {
+    if (ended) {
+      countRest(chunk);
+      return true;
+    }
+    // Only what this piece added is searched (a UTF-16 unit may straddle two pieces).
+    const std::size_t from = bytes.size() < 2 ? 0 : bytes.size() - 1;
+    bytes.append(chunk);
+    const std::size_t endAt = listEnd(bytes, from);
+    if (endAt == std::string::npos) return true;
+    utf16 = isUtf16(bytes);
+    ended = true;
+    if (info) countRest(std::string_view(bytes).substr(endAt + (utf16 ? 2 : 1)));
+    bytes.resize(endAt);
+    return info != nullptr;
   });
+  if (failure) return failure;
+  DecodedText decoded = decodeWordFile(std::move(bytes));
+  text = std::move(decoded.text);
+  if (info) {
+    info->encoding = decoded.encoding;
+    info->unrepresentable = std::move(decoded.unrepresentable);
+    info->endsAtZero = ended;
+    info->linesAfterZero = breaks - (lastBreak ? 1 : 0);
+  }
+  return std::nullopt;
 }
 
 std::optional<Failure> wordFileStep(std::string& fileText) {

@@ -6,7 +6,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "encoding.h"
 #include "failure.h"
 #include "wordlist.h"
 
@@ -16,9 +18,20 @@ namespace filter {
 // followed by "words.txt".
 std::string wordFilePath(std::string_view moduleFileName, std::string_view separators);
 
-// Reads the word file at path into content (its bytes up to the end of the list) and closes
-// it. The file must exist; what cannot be read is a failure "Cannot open file <path>".
-std::optional<Failure> readWordFile(const std::string& path, std::string& content);
+// What reading a word file found, for the tools that check it.
+struct WordFileInfo {
+  Encoding encoding = Encoding::Windows1251;
+  std::vector<std::size_t> unrepresentable;  // lines left empty (see DecodedText)
+  bool endsAtZero = false;                   // the list ended at a zero character
+  std::size_t linesAfterZero = 0;            // lines of the file after that one, ignored
+};
+
+// Reads the word file at path into text: up to the end of its list, in any of the encodings
+// of encoding.h, converted to Windows-1251. The file must exist; what cannot be read is a
+// failure "Cannot open file <path>". With info, also tells what it found (and then reads on
+// past the end of the list, without keeping it, to count the lines there).
+std::optional<Failure> readWordFile(const std::string& path, std::string& text,
+                                    WordFileInfo* info = nullptr);
 
 // The word-file step of the build: gives the text of the word file beside this module, or,
 // when no file is there, creates it empty and shows the about box.

@@ -96,11 +96,11 @@ TEST_P(QuorvCheckTest, ReportsFindings) {
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, QuorvCheckTest,
     ::testing::Values(
-        CheckCase{"Utf8",
+        CheckCase{"Utf8ReadAndConverted",
                   "utf8.txt",
                   1,
-                  {"line 1: starts with a UTF-8 byte-order mark", "line 2 'козел': UTF-8 text",
-                   "iconv -f UTF-8 -t CP1251"}},
+                  {"note: read as UTF-8 with a byte order mark, converted to Windows-1251",
+                   "line 1 'хер' masks 3 common words", "26 entries read: 2 from"}},
         CheckCase{"NeverMask",
                   "never.txt",
                   1,
@@ -133,6 +133,48 @@ TEST_F(QuorvTest, CheckOfAnUnreadableFileFailsWithInitsError) {
   }();
   EXPECT_EQ(fifo.status, 2);
   EXPECT_NE(fifo.err.find("Cannot open file"), std::string::npos) << fifo.err;
+}
+
+TEST_F(QuorvTest, CheckOfAFolderSaysSo) {
+  fs::create_directories(dir / "folder");
+  const QuorvRun r = quorv("--check " + (dir / "folder").string(), "", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+}
+
+// Odd files: a zero byte ending the list early, lines outside the code page, millions of
+// empty lines (told as one finding, in bounded output).
+TEST_F(QuorvTest, CheckOfOddFiles) {
+  fs::create_directories(dir);
+  {
+    std::ofstream(dir / "zero.txt", std::ios::binary)
+        << std::string("ab\r\ncd\0ef\r\ngh\r\nij\r\n", 17);
+  }
+  const QuorvRun zero = quorv("--check " + (dir / "zero.txt").string(), "", dir);
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_NE(zero.out.find("line 2: a zero character ends the list there: the 2 lines after it "
+                          "are ignored"),
+            std::string::npos)
+      << zero.out;
+
+  { std::ofstream(dir / "emoji.txt", std::ios::binary) << "козел\n\xF0\x9F\x99\x82\nдебил\n"; }
+  const QuorvRun emoji = quorv("--check " + (dir / "emoji.txt").string(), "", dir);
+  EXPECT_NE(emoji.out.find("note: read as UTF-8, converted to Windows-1251"), std::string::npos);
+  EXPECT_NE(emoji.out.find("line 2: holds a character that Windows-1251 cannot hold"),
+            std::string::npos)
+      << emoji.out;
+
+  {
+    std::ofstream out(dir / "empty.txt", std::ios::binary);
+    out << "ab\n";
+    const std::string block(1 << 20, '\n');
+    for (int i = 0; i < 5; ++i) out << block;
+  }
+  const QuorvRun empty = quorv("--check " + (dir / "empty.txt").string(), "", dir);
+  EXPECT_EQ(empty.status, 1);
+  EXPECT_NE(empty.out.find("lines 2-5242881: empty lines: they mask nothing"), std::string::npos)
+      << empty.out.substr(0, 2000);
+  EXPECT_LT(empty.out.size(), 20000u);
 }
 
 TEST_F(QuorvTest, CheckReadsTheModulesWordFileByDefault) {
@@ -181,6 +223,22 @@ TEST_F(QuorvTest, ExplainAgreesWithTheModule) {
   }
   EXPECT_NE(r.out.find("  line 1 'идиотизм' at 1: 'идиотизм'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  built-in #19 'идиот' at 7: 'ИДИОТ'"), std::string::npos) << r.out;
+}
+
+// A message longer than the host is handed: the maskings inside the 15,001 characters, then
+// one line for the rest.
+TEST_F(QuorvTest, ExplainListsOnlyWhatTheHostIsHanded) {
+  fs::create_directories(dir / "plugins");
+  std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << "a";
+  const QuorvRun r = quorv("--explain", std::string(20000, 'a') + "\n", dir);
+  ASSERT_EQ(r.status, 0);
+  std::size_t steps = 0;
+  for (std::size_t at = 0; (at = r.out.find("  line 1 'a' at ", at)) != std::string::npos; ++at)
+    ++steps;
+  EXPECT_EQ(steps, 15001u);
+  EXPECT_NE(r.out.find("(the message is 20000 characters long; the host is handed the first "
+                       "15001, and maskings after them are not listed)"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -97,6 +97,45 @@ INSTANTIATE_TEST_SUITE_P(
                       LineEndCase{"BinaryGarbage", std::string("\x01\xFF\x00qq", 5), "qq", "qq"}),
     [](const auto& info) { return info.param.name; });
 
+// words.txt as editors save it: Notepad's UTF-8 (with or without the mark), UTF-16 either way
+// round; the roots work all the same. A line holding a character Windows-1251 lacks is left
+// out; the others stay.
+std::string utf16(std::string_view utf8, bool littleEndian) {
+  std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    unsigned cp = b;
+    if (b >= 0xC0) {
+      cp = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+      i += 2;
+    } else {
+      ++i;
+    }
+    const char hi = static_cast<char>(cp >> 8), lo = static_cast<char>(cp & 0xFF);
+    out += littleEndian ? std::string{lo, hi} : std::string{hi, lo};
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, WordFileLinesTest,
+    ::testing::Values(
+        LineEndCase{"Utf8", "козел\r\nдебил", "Козел, ДЕБИЛ", "*****, *****"},
+        LineEndCase{"Utf8WithMark",
+                    "\xEF\xBB\xBF"
+                    "козел\r\nдебил",
+                    "Козел, ДЕБИЛ", "*****, *****"},
+        LineEndCase{"Utf16Le", utf16("козел\r\nдебил", true), "Козел, ДЕБИЛ", "*****, *****"},
+        LineEndCase{"Utf16Be", utf16("козел\nдебил\n", false), "Козел, ДЕБИЛ", "*****, *****"},
+        LineEndCase{"Utf16ZeroUnitEndsTheList",
+                    utf16("козел", true) + std::string("\0\0", 2) + utf16("тупица", true).substr(2),
+                    "Козел, ТУПИЦА", "*****, ТУПИЦА"},
+        LineEndCase{"Utf8LineOutsideTheCodePageLeftOut", "козел\n\xF0\x9F\x99\x82 дебил\nдебил",
+                    "Козел, ДЕБИЛ", "*****, *****"},
+        LineEndCase{"Windows1251StaysAsItIs", "\xEA\xEE\xE7\xE5\xEB", "Козел", "*****"},
+        LineEndCase{"AsciiEitherWay", "qq\nzz", "qq zz", "** **"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(WordFileTest, RootAddedAfterInitWaitsForTheNextInit) {
   auto m = load();
   init(*m);

@@ -163,13 +163,13 @@ int main(int argc, char** argv) {
   const std::string wordFile = filter::wordFilePath(plugin, "/");
   if (options.check) {
     quorv::SourcedList list;
-    std::string raw, error;
+    std::string error;
     const std::string path = options.checkFile.empty() ? wordFile : options.checkFile;
-    if (!quorv::loadList(path, list, raw, error)) {
+    if (!quorv::loadList(path, list, error)) {
       std::fprintf(stderr, "quorv: %s: %s\n", path.c_str(), error.c_str());
       return 2;
     }
-    return quorv::check(list, raw, std::cout);
+    return quorv::check(list, std::cout);
   }
 
   const std::string charset = terminalCharset();
@@ -212,10 +212,10 @@ int main(int argc, char** argv) {
   // For --explain: the same list the module built, and the module's own masking code.
   quorv::SourcedList explained;
   if (explainMode) {
-    std::string raw, error;
-    if (!quorv::loadList(wordFile, explained, raw, error)) explained = {};
+    std::string error;
+    if (!quorv::loadList(wordFile, explained, error)) explained = {};
   }
-  const filter::Matcher explainer(explained.list);
+  const filter::Matcher explainer = quorv::matcherOf(explained);
 
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;
