@@ -1,7 +1,7 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan windows fuzz fuzzers bench plot deps deps-native clean
+.PHONY: run test build asan windows dist fuzz fuzzers bench plot deps deps-native clean
 
 # Build (Release) and start the stand-in host on the terminal. Standard output carries the
 # filtered lines only: what the build prints goes to standard error.
@@ -21,6 +21,12 @@ test: deps build asan fuzzers windows
 windows:
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
+
+# The release archive for Windows users: dist/filter-<version>-win32.zip and its SHA-256 sum.
+dist: deps windows
+	mkdir -p dist
+	cp build-windows/dist/filter-*-win32.zip build-windows/dist/filter-*-win32.zip.sha256 dist/
+	@ls dist
 
 asan:
 	cmake --preset asan >/dev/null

@@ -40,6 +40,9 @@ add_test(NAME windows_module_test COMMAND module_win_test)
 add_test(NAME windows_quorv
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_quorv_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
           $<TARGET_FILE:quorv> $<TARGET_FILE:filter>)
+add_test(NAME windows_release
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_release_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+          $<TARGET_FILE:quorv> ${CMAKE_BINARY_DIR}/dist/filter-${PROJECT_VERSION}-win32.zip)
 find_program(MINGW_OBJDUMP ${TOOLCHAIN_PREFIX}-objdump REQUIRED)
 add_test(NAME windows_pe_structure
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_pe_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:filter>)

@@ -79,7 +79,14 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error) {
   out = {};
   out.filePath = path;
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
+#ifdef _WIN32
+  // Paths are UTF-8 here, as the platform layer holds them.
+  const std::filesystem::path native(
+      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+#else
+  const std::filesystem::path native(path);
+#endif
+  if (std::filesystem::is_directory(native, ec)) {
     error = "is a folder, not a word file";
     return false;
   }

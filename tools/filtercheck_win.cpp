@@ -1,0 +1,178 @@
+// filtercheck.exe: the word tools on Windows, beside the module and without the chat host.
+// --check [FILE] checks a word file (by default the words.txt beside this program, which is the
+// module's own when both stand in the host's plug-in folder); --explain masks the lines typed
+// or piped in and lists every masking. Started from Explorer (a console of its own), it checks
+// the words.txt beside it and waits for Enter before its window closes.
+#include <windows.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cp1251.h"
+#include "encoding.h"
+#include "host_options.h"
+#include "platform.h"
+#include "plugins.h"
+#include "wordcheck.h"
+#include "wordfile.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: filtercheck [--check [FILE] | --explain | --help]\n"
+    "\n"
+    "The word filter's tools for words.txt, with the filter's own list building and masking.\n"
+    "\n"
+    "  --check [FILE] check a word file (by default words.txt beside this program): entries\n"
+    "                 that can never mask, stray spaces, lines the encoding cannot carry,\n"
+    "                 roots that mask common words; exit 0 if clean, 1 on findings, 2 if the\n"
+    "                 file cannot be read\n"
+    "  --explain      mask every line typed or piped in, as the filter does, and list under it\n"
+    "                 which entry masked what\n"
+    "  --help         print this help\n"
+    "\n"
+    "Without options it checks words.txt beside it.\n";
+
+std::wstring wide(std::string_view text, UINT codePage) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
+}
+
+// Writes UTF-8 text: to a console as UTF-16 (right whatever its code page), elsewhere (a file,
+// a pipe) as the UTF-8 bytes.
+void write(HANDLE out, const std::string& utf8) {
+  DWORD mode = 0, done = 0;
+  if (GetConsoleMode(out, &mode)) {
+    const std::wstring w = wide(utf8, CP_UTF8);
+    WriteConsoleW(out, w.data(), static_cast<DWORD>(w.size()), &done, nullptr);
+  } else {
+    WriteFile(out, utf8.data(), static_cast<DWORD>(utf8.size()), &done, nullptr);
+  }
+}
+
+// One line of standard input as Windows-1251: typed at a console (read as UTF-16), or piped in
+// (UTF-8 when it is valid UTF-8, otherwise Windows-1251 as it stands). False at the end.
+bool readLine(std::string& line) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  line.clear();
+  if (GetConsoleMode(in, &mode)) {
+    std::wstring w;
+    for (;;) {
+      wchar_t c = 0;
+      DWORD got = 0;
+      if (!ReadConsoleW(in, &c, 1, &got, nullptr) || got == 0) {
+        if (w.empty()) return false;
+        break;
+      }
+      if (c == L'\n') break;
+      if (c != L'\r') w += c;
+    }
+    if (w.empty()) return true;
+    const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
+                                      static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
+    line.resize(static_cast<std::size_t>(n));
+    WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
+                        line.data(), n, "?", nullptr);
+    return true;
+  }
+  std::string bytes;
+  if (!std::getline(std::cin, bytes)) return false;
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  const std::wstring w = wide(bytes, CP_UTF8);
+  const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
+                                        static_cast<int>(bytes.size()), nullptr, 0) > 0;
+  if (!utf8 || bytes.empty()) {
+    line = bytes;
+    return true;
+  }
+  const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
+                                    static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
+  line.resize(static_cast<std::size_t>(n));
+  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), line.data(),
+                      n, "?", nullptr);
+  return true;
+}
+
+// Whether this program has its console to itself: started from Explorer, not from cmd.exe.
+bool ownsConsole() {
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1;
+}
+
+}  // namespace
+
+int main() {
+  // The arguments as UTF-8 (the ANSI ones would lose a file name's other characters).
+  int argc = 0;
+  wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < argc; ++i) {
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string a(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wargv[i], -1, a.data(), n, nullptr, nullptr);
+    args.push_back(a);
+  }
+  LocalFree(wargv);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  const quorv::HostOptions options = quorv::parseHostOptions(argc, argv.data(), true);
+  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
+  if (!options.error.empty() || !options.plugin.empty() || options.about) {
+    write(err, "filtercheck: unknown argument '" +
+                   (options.error.empty() ? std::string("--plugin") : options.error) + "'\n\n" +
+                   kUsage);
+    return 2;
+  }
+  if (options.help) {
+    write(out, kUsage);
+    return 0;
+  }
+  const std::string wordFile =
+      filter::wordFilePath(filter::platform::moduleFileName(), filter::platform::kFolderSeparators);
+  int status = 0;
+  if (options.explain) {
+    quorv::SourcedList list;
+    std::string error;
+    if (!quorv::loadList(wordFile, list, error)) {
+      write(err, "filtercheck: " + wordFile + ": " + error + " (only the built-in roots)\n");
+      list = {};
+      list.builtins = filter::splitLines(filter::platform::builtinWords().value_or(""));
+      list.blocks.builtin = filter::platform::builtinWords().value_or("");
+    }
+    const filter::Matcher matcher = quorv::matcherOf(list);
+    std::string line;
+    while (readLine(line)) {
+      std::ostringstream shown;
+      const filter::MaskResult r = matcher.mask(line, nullptr, QV_OUT_CHARS);
+      shown << filter::cp1251::toUtf8(r.text.substr(0, r.text.find('\0'))) << "\n";
+      quorv::explain(list, matcher, line, shown);
+      write(out, shown.str());
+    }
+  } else {
+    const std::string path = options.checkFile.empty() ? wordFile : options.checkFile;
+    quorv::SourcedList list;
+    std::string error;
+    if (!quorv::loadList(path, list, error)) {
+      write(err, "filtercheck: " + path + ": " + error + "\n");
+      status = 2;
+    } else {
+      std::ostringstream report;
+      status = quorv::check(list, report);
+      write(out, report.str());
+    }
+  }
+  if (ownsConsole()) {
+    write(out, "\nPress Enter to close this window.\n");
+    std::string ignored;
+    std::getline(std::cin, ignored);
+  }
+  return status;
+}
