@@ -74,6 +74,7 @@ class Automaton {
     return enter_[q] <= enter_[longest] && enter_[longest] < leave_[q];
   }
   std::size_t maxLength() const { return maxLength_; }
+  uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 
   Table table() const { return table_; }
   std::size_t memoryBytes() const;

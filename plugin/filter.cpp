@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "allow.h"
 #include "hoststring.h"
 #include "mask.h"
 #include "platform.h"
@@ -19,8 +20,10 @@
 namespace {
 
 // The module's one matcher, built from the word list by every init; the list itself lives only
-// while init builds it (the matcher keeps what masking needs).
+// while init builds it (the matcher keeps what masking needs). The allow list, from allow.txt
+// if there is one, is empty otherwise, and then costs nothing.
 filter::Matcher matcher;
+filter::AllowList allow;
 
 constexpr auto kNotice =
     qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
@@ -52,8 +55,13 @@ std::optional<filter::Failure> build() {
   if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
   filter::WordListBlocks list;
   if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
+  std::optional<std::string> allowText;
+  if (auto failure = filter::allowFileStep(allowText)) return failure;
   matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
                             filter::platform::foldTable());
+  if (allowText)
+    allow = filter::AllowList([&](const auto& visit) { filter::forEachLine(*allowText, visit); },
+                              filter::platform::foldTable());
   return std::nullopt;
 }
 
@@ -67,6 +75,7 @@ QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
   matcher = filter::Matcher();  // until the build succeeds, nothing is masked
+  allow = filter::AllowList();
   std::optional<filter::Failure> failure;
   try {
     failure = build();
@@ -79,6 +88,7 @@ QV_EXPORT void QV_CALL init(void) {
   }
   if (failure) {
     matcher = filter::Matcher();
+    allow = filter::AllowList();
     handToHost(*failure);
   }
 }
@@ -87,7 +97,9 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   const qv::HostStringRef hold(text);
   try {
     // Only what the host is handed is worked out in full, however long the message.
-    const filter::MaskResult r = matcher.mask(qv::hostStringView(text), nullptr, QV_OUT_CHARS);
+    const std::string_view message = qv::hostStringView(text);
+    const filter::MaskResult r = allow.empty() ? matcher.mask(message, nullptr, QV_OUT_CHARS)
+                                               : allow.mask(matcher, message, QV_OUT_CHARS);
     if (r.masked) {
       filter::platform::beep();
       SayText(kNotice.text(), 0, -1);

@@ -34,6 +34,9 @@ std::string moduleFileName();
 // code page, "?" for what it cannot hold).
 std::string shownPath(const std::string& path);
 
+// Whether anything stands at path (a link is followed: one to nothing is nothing).
+bool exists(const std::string& path);
+
 // Whether a file (not a folder) exists at path.
 bool isFile(const std::string& path);
 

@@ -163,6 +163,12 @@ struct Descriptor {
 
 std::string shownPath(const std::string& path) { return path; }
 
+bool exists(const std::string& path) {
+  const At at(path);
+  struct stat st {};
+  return at.error() == 0 && ::fstatat(at.folder(), at.name(), &st, 0) == 0;
+}
+
 bool isFile(const std::string& path) {
   const At at(path);
   struct stat st {};

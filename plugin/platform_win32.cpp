@@ -92,6 +92,10 @@ std::string moduleFileName() {
   }
 }
 
+bool exists(const std::string& path) {
+  return GetFileAttributesW(systemPath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 bool isFile(const std::string& path) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(systemPath(path).c_str(), &found);

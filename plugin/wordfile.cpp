@@ -7,11 +7,12 @@
 
 namespace filter {
 
-std::string wordFilePath(std::string_view moduleFileName, std::string_view separators) {
+std::string wordFilePath(std::string_view moduleFileName, std::string_view separators,
+                         std::string_view name) {
   const std::size_t cut = moduleFileName.find_last_of(separators);
   std::string path(cut == std::string_view::npos ? std::string_view()
                                                  : moduleFileName.substr(0, cut + 1));
-  return path + "words.txt";
+  return path.append(name);
 }
 
 std::optional<Failure> readWordFile(const std::string& path, std::string& text,
@@ -68,6 +69,21 @@ std::optional<Failure> wordFileStep(std::string& fileText) {
   if (platform::isFile(path)) return readWordFile(path, fileText);
   if (auto failure = platform::createEmptyFile(path)) return failure;
   platform::showAbout(texts::kAbout.view());
+  return std::nullopt;
+}
+
+std::optional<Failure> allowFileStep(std::optional<std::string>& text) {
+  text.reset();
+  const std::string module = platform::moduleFileName();
+  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
+    return inOutFailure(kInvalidFilename);
+  const std::string path = wordFilePath(module, platform::kFolderSeparators, "allow.txt");
+  if (!platform::exists(path)) return std::nullopt;
+  text.emplace();
+  if (auto failure = readWordFile(path, *text)) {
+    text.reset();
+    return failure;
+  }
   return std::nullopt;
 }
 

@@ -15,8 +15,9 @@
 namespace filter {
 
 // The folder part of moduleFileName (everything up to and including its last separator)
-// followed by "words.txt".
-std::string wordFilePath(std::string_view moduleFileName, std::string_view separators);
+// followed by name ("words.txt" by default).
+std::string wordFilePath(std::string_view moduleFileName, std::string_view separators,
+                         std::string_view name = "words.txt");
 
 // What reading a word file found, for the tools that check it.
 struct WordFileInfo {
@@ -36,6 +37,11 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
 // The word-file step of the build: gives the text of the word file beside this module, or,
 // when no file is there, creates it empty and shows the about box.
 std::optional<Failure> wordFileStep(std::string& fileText);
+
+// The allow-file step: the text of allow.txt beside this module (read as words.txt is), or
+// nothing when there is none (no such name, or a link to nothing). It is never created. A
+// file that is there but cannot be read is a failure "Cannot open file <path>".
+std::optional<Failure> allowFileStep(std::optional<std::string>& text);
 
 }  // namespace filter
 

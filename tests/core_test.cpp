@@ -13,6 +13,7 @@
 #include <tuple>
 #include <vector>
 
+#include "allow.h"
 #include "cp1251.h"
 #include "literal_mask.h"
 #include "mask.h"
@@ -398,6 +399,37 @@ TEST(Matcher, PicksTheFormBySize) {
   for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
   EXPECT_EQ(Matcher(large).table(), Automaton::Table::ClassesEightParts);
   EXPECT_EQ(Matcher(large).form(), Matcher::Form::Automaton);
+}
+
+// allow.txt against the literal steps and the undo rule, on the same kind of random lists and
+// texts, also when only a first part of the result is wanted.
+TEST(AllowListDifferential, AgreesWithTheLiteralSteps) {
+  std::mt19937 rng(1214);
+  const std::string alpha = "abAB*" + cp("бБ");
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  auto word = [&](std::size_t maxLen) {
+    std::string s(pick(maxLen + 1), ' ');
+    for (char& ch : s) ch = alpha[pick(alpha.size())];
+    return s;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    WordList list, allowed;
+    for (std::size_t i = pick(6); i > 0; --i) list.push_back(word(4));
+    for (std::size_t i = 1 + pick(4); i > 0; --i) allowed.push_back(word(7));
+    std::string text = word(round % 10 == 0 ? 300 : 30);
+    const MaskResult expected = literalMaskAllowing(text, list, allowed);
+    const Matcher m(list);
+    const AllowList allow(allowed);
+    const MaskResult r = allow.mask(m, text);
+    ASSERT_EQ(r.text, expected.text) << "round " << round << " text " << text;
+    ASSERT_EQ(r.masked, expected.masked) << "round " << round;
+    const std::size_t limit = pick(text.size() + 1);
+    const MaskResult cut = allow.mask(m, text, limit);
+    ASSERT_EQ(cut.text, expected.text.substr(0, limit)) << "round " << round;
+    ASSERT_EQ(cut.masked, expected.masked) << "round " << round << " limit " << limit;
+  }
 }
 
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {

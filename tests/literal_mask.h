@@ -8,13 +8,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "mask.h"
 #include "wordlist.h"
 
 namespace filter::testing {
 
-inline MaskResult literalMask(std::string_view text, const WordList& list) {
+inline MaskResult literalMask(std::string_view text, const WordList& list,
+                              std::vector<MaskStep>* steps = nullptr) {
   MaskResult r{std::string(text), false};
   std::string lw = lowerCase(r.text);
   std::size_t i = 0;
@@ -30,7 +32,32 @@ inline MaskResult literalMask(std::string_view text, const WordList& list) {
       continue;
     }
     r.masked = true;
+    if (steps) steps->push_back({i, p, list[i].size()});
     for (std::size_t k = p; k < p + list[i].size(); ++k) lw[k] = r.text[k] = '*';
+  }
+  return r;
+}
+
+// The same with allow.txt's entries: the steps above, then those lying inside one occurrence
+// of an allow entry in the message (any, overlapping ones too) are undone.
+inline MaskResult literalMaskAllowing(std::string_view text, const WordList& list,
+                                      const WordList& allowed) {
+  std::vector<MaskStep> steps;
+  literalMask(text, list, &steps);
+  const std::string lt = lowerCase(text);
+  MaskResult r{std::string(text), false};
+  for (const MaskStep& s : steps) {
+    bool undone = false;
+    for (const std::string& a : allowed) {
+      const std::string la = lowerCase(a);
+      if (la.empty()) continue;
+      for (std::size_t at = lt.find(la); at != std::string::npos && !undone;
+           at = lt.find(la, at + 1))
+        undone = at <= s.pos && s.pos + s.length <= at + la.size();
+    }
+    if (undone) continue;
+    r.masked = true;
+    for (std::size_t k = s.pos; k < s.pos + s.length; ++k) r.text[k] = '*';
   }
   return r;
 }

@@ -396,6 +396,102 @@ TEST_F(WordFileTest, FullFileSystemGivesDiskFull) {
   ::umount(mnt.c_str());
 }
 
+// --- allow.txt ----------------------------------------------------------------------------------
+
+struct AllowCase {
+  const char* name;
+  std::string words;     // words.txt, UTF-8 (read as UTF-8)
+  std::string allow;     // allow.txt, UTF-8
+  std::string text;      // UTF-8
+  std::string expected;  // UTF-8
+  bool notice;
+};
+class AllowFileTest : public WordFileTest, public ::testing::WithParamInterface<AllowCase> {};
+
+TEST_P(AllowFileTest, UndoesTheMaskingsItCovers) {
+  const AllowCase& c = GetParam();
+  writeFile(wordFile(), c.words);
+  writeFile(dir.path() / "allow.txt", c.allow);
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, c.text), c.expected);
+  EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u);
+}
+
+const std::string kLong(QV_OUT_CHARS, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AllowFileTest,
+    ::testing::Values(
+        AllowCase{"WordKept", "", "команд", "команда", "команда", false},
+        AllowCase{"OtherRootStillMasked", "", "команд", "команда идиот", "команда *****", true},
+        AllowCase{"RootReachingOutStaysWhole", "", "рубл", "рубля", "ру***", true},
+        AllowCase{"WholeWordKept", "", "рубля", "рубля", "рубля", false},
+        AllowCase{"StepUndoneAfterTheProcedure", "ab\nbc", "ab", "abc", "abc", false},
+        AllowCase{"CaseIgnored", "", "КОМАНД", "Команда и КОМАНДА", "Команда и КОМАНДА", false},
+        AllowCase{"EveryOccurrence", "", "команд", "команда, команды, манда",
+                  "команда, команды, ****а", true},
+        AllowCase{"EmptyLinesAllowNothing", "", "\n\n", "идиот", "*****", true},
+        AllowCase{"NoticeForAMaskingPastTheCut", "", "команд", kLong + " идиот", kLong, true},
+        AllowCase{"NoNoticeWhenAllPastTheCutIsAllowed", "", "команд", kLong + " команда", kLong,
+                  false}),
+    [](const auto& info) { return info.param.name; });
+
+// allow.txt is there but cannot be read: init fails as for words.txt, after the word-file step
+// (here the first start: words.txt created, the box shown), and the list stays empty.
+struct AllowFaultCase {
+  const char* name;
+  std::function<void(const fs::path& allow)> arrange;
+  bool unprivileged;
+};
+class AllowFaultTest : public WordFileTest, public ::testing::WithParamInterface<AllowFaultCase> {};
+
+TEST_P(AllowFaultTest, InitFailsAndTheListStaysEmpty) {
+  const AllowFaultCase& c = GetParam();
+  auto m = load();
+  const fs::path allow = dir.path() / "allow.txt";
+  c.arrange(allow);
+  std::string outcome, out, err;
+  auto run = [&] {
+    err = captureStderr([&] { outcome = initOutcome(*m); });
+    captureStderr([&] { out = m->process(cp("идиот")); });
+    return outcome + (out == cp("идиот") ? "" : " (but the list was not empty)");
+  };
+  if (c.unprivileged) {
+    fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+    outcome = runUnprivileged(run);
+  } else {
+    outcome = run();
+    EXPECT_EQ(err.rfind("About\n", 0), 0u) << "the word-file step ran first";
+  }
+  EXPECT_EQ(outcome, "FileOpenError 5 Cannot open file " + allow.string());
+  EXPECT_TRUE(fs::exists(wordFile()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, AllowFaultTest,
+    ::testing::Values(
+        AllowFaultCase{"Folder", [](const fs::path& a) { fs::create_directory(a); }, false},
+        AllowFaultCase{"Fifo", [](const fs::path& a) { mkfifo(a.c_str(), 0644); }, false},
+        AllowFaultCase{"Device", [](const fs::path& a) { fs::create_symlink("/dev/zero", a); },
+                       false},
+        AllowFaultCase{"Unreadable",
+                       [](const fs::path& a) {
+                         writeFile(a, "qq");
+                         fs::permissions(a, fs::perms::none);
+                       },
+                       true}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(WordFileTest, AllowFileAbsentOrALinkToNothingChangesNothing) {
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "allow.txt");
+  writeFile(wordFile(), "qq");
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "qq команда"), "** ко****а");
+  EXPECT_FALSE(fs::exists(dir.path() / "allow.txt")) << "never created";
+}
+
 TEST_F(WordFileTest, FailuresAreCaughtByStdException) {
   fs::create_directory(wordFile());
   auto m = load();
