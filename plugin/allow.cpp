@@ -72,9 +72,10 @@ MaskResult AllowList::mask(const Matcher& m, std::string_view text, std::size_t 
   const std::size_t shown = r.text.size();
   r.text.assign(text.substr(0, shown));
   bool kept = false;
-  for (const MaskStep& s : steps_) {
+  for (std::size_t k = 0; k < steps_.size(); ++k) {
+    const MaskStep& s = steps_[k];
     if (reach_[s.pos] >= s.pos + s.length) {
-      if (undone) undone->push_back({s, by_[s.pos]});
+      if (undone) undone->push_back({s, k, by_[s.pos]});
       continue;
     }
     kept = true;

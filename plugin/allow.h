@@ -40,10 +40,11 @@ class AllowList {
 
   bool empty() const { return entries_ == 0; }
 
-  // A masking that allow.txt undid: the step, and the allow entry (a line index) whose
-  // occurrence covers it.
+  // A masking that allow.txt undid: the step, its place among all the steps performed (from
+  // 0), and the allow entry (a line index) whose occurrence covers it.
   struct Undone {
     MaskStep step;
+    std::size_t order;
     std::size_t allowEntry;
   };
 

@@ -373,6 +373,19 @@ TEST_F(WinModuleTest, BoxAndBeepAsTheSystemSeesThem) {
   EXPECT_EQ(beeps, (std::vector<UINT>{0, 0}));
 }
 
+// allow.txt beside the module keeps what it names; the other roots are masked as before.
+TEST_F(WinModuleTest, AllowFileKeepsWhatItNames) {
+  writeFile(folder + "\\allow.txt",
+            "\xEF\xBB\xBF"
+            "команд");  // as Notepad saves it
+  Module m(folder);
+  ASSERT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(m.process(cp("команда")), cp("команда"));
+  EXPECT_TRUE(sayTextCalls().empty());
+  EXPECT_EQ(m.process(cp("команда идиот")), cp("команда *****"));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 // A 10^8-character message with the root "a", in the same process: masked exactly where the
 // host sees it (the module works out only those characters), not left empty for want of
 // memory.

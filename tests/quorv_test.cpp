@@ -225,6 +225,33 @@ TEST_F(QuorvTest, ExplainAgreesWithTheModule) {
   EXPECT_NE(r.out.find("  built-in #19 'идиот' at 7: 'ИДИОТ'"), std::string::npos) << r.out;
 }
 
+// allow.txt beside words.txt: checked like it, and its lines shown where they undo a masking.
+TEST_F(QuorvTest, AllowFileCheckedAndExplained) {
+  fs::create_directories(dir / "plugins");
+  std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << "";
+  std::ofstream(dir / "plugins" / "allow.txt", std::ios::binary) << cp("команд\r\n\r\n рубл");
+  const QuorvRun check = quorv("--check", "", dir);
+  EXPECT_NE(check.out.find("allow.txt: line 2: empty line: allows nothing"), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("allow.txt: line 3 ' рубл': leading or trailing space"),
+            std::string::npos);
+  EXPECT_NE(check.out.find("'манд' masks 5 common words, e.g. мандарин"), std::string::npos)
+      << "allow.txt keeps команда and the like; the rest are counted";
+  EXPECT_NE(check.out.find("built-in #14 'бля' masks 19 common words, e.g. рубля"),
+            std::string::npos);
+  EXPECT_NE(check.out.find("allow.txt keeps a word when it holds it as a line, as 'рубля'"),
+            std::string::npos);
+  EXPECT_NE(check.out.find(", 3 from "), std::string::npos);
+
+  const QuorvRun r = quorv("--explain", "команда идиот\n", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("команда *****\n"
+                       "  built-in #8 'манд' at 3: 'манд', undone by allow.txt line 1 'команд'\n"
+                       "  built-in #19 'идиот' at 9: 'идиот'\n"),
+            std::string::npos)
+      << r.out;
+}
+
 // A message longer than the host is handed: the maskings inside the 15,001 characters, then
 // one line for the rest.
 TEST_F(QuorvTest, ExplainListsOnlyWhatTheHostIsHanded) {

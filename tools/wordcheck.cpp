@@ -46,12 +46,44 @@ bool hasStraySpace(std::string_view e) {
 
 }  // namespace
 
-std::string_view SourcedList::entry(std::size_t i) const {
-  if (i >= lineStart.size()) return builtins[i - lineStart.size()];
-  const std::string_view text = blocks.fileText;
+std::string_view SourcedFile::line(std::size_t i) const {
+  const std::string_view t = text;
   const std::size_t from = lineStart[i];
-  const std::size_t end = std::min(text.find_first_of("\r\n", from), text.size());
-  return text.substr(from, end - from);
+  const std::size_t end = std::min(t.find_first_of("\r\n", from), t.size());
+  return t.substr(from, end - from);
+}
+
+bool SourcedFile::load(const std::string& where, std::string& error) {
+  path = where;
+  std::error_code ec;
+#ifdef _WIN32
+  // Paths are UTF-8 here, as the platform layer holds them.
+  const std::filesystem::path native(
+      std::u8string(reinterpret_cast<const char8_t*>(where.data()), where.size()));
+#else
+  const std::filesystem::path native(where);
+#endif
+  if (std::filesystem::is_directory(native, ec)) {
+    error = "is a folder, not a word file";
+    return false;
+  }
+  if (!filter::platform::isFile(where)) {
+    error = filter::ioMessage(filter::kFileNotFound);
+    return false;
+  }
+  if (auto failure = filter::readWordFile(where, text, &info)) {
+    error = failure->message;
+    return false;
+  }
+  const std::string_view t = text;
+  filter::forEachLine(t, [&](std::string_view l) {
+    lineStart.push_back(static_cast<uint32_t>(l.data() - t.data()));
+  });
+  return true;
+}
+
+std::string_view SourcedList::entry(std::size_t i) const {
+  return i >= file.lines() ? std::string_view(builtins[i - file.lines()]) : file.line(i);
 }
 
 std::string readable(std::string_view text) {
@@ -77,36 +109,24 @@ std::string describe(const SourcedList& s, std::size_t i) {
 
 bool loadList(const std::string& path, SourcedList& out, std::string& error) {
   out = {};
-  out.filePath = path;
-  std::error_code ec;
-#ifdef _WIN32
-  // Paths are UTF-8 here, as the platform layer holds them.
-  const std::filesystem::path native(
-      std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-#else
-  const std::filesystem::path native(path);
-#endif
-  if (std::filesystem::is_directory(native, ec)) {
-    error = "is a folder, not a word file";
-    return false;
-  }
-  if (!filter::platform::isFile(path)) {
-    error = filter::ioMessage(filter::kFileNotFound);
-    return false;
-  }
-  // The module's own build, with the word file read from path.
-  const auto failure = filter::buildWordList(
-      out.blocks, filter::platform::builtinWords().value_or(""),
-      [&](std::string& text) { return filter::readWordFile(path, text, &out.info); });
-  if (failure) {
-    error = failure->message;
-    return false;
-  }
-  const std::string_view text = out.blocks.fileText;
-  filter::forEachLine(text, [&](std::string_view line) {
-    out.lineStart.push_back(static_cast<uint32_t>(line.data() - text.data()));
-  });
+  if (!out.file.load(path, error)) return false;
+  // The module's own build: the file's entries, then the built-in ones.
+  filter::buildWordList(out.blocks, filter::platform::builtinWords().value_or(""),
+                        [&](std::string& text) {
+                          text = out.file.text;
+                          return std::optional<filter::Failure>();
+                        });
   out.builtins = filter::splitLines(out.blocks.builtin);
+  const std::string allowPath =
+      filter::wordFilePath(path, filter::platform::kFolderSeparators, "allow.txt");
+  if (filter::platform::exists(allowPath)) {
+    std::string allowError;
+    if (!out.allow.load(allowPath, allowError)) {
+      error = allowPath + ": " + allowError;
+      return false;
+    }
+    out.hasAllow = true;
+  }
   return true;
 }
 
@@ -114,14 +134,20 @@ filter::Matcher matcherOf(const SourcedList& s) {
   return filter::Matcher([&](const auto& visit) { s.blocks.forEach(visit); }, {});
 }
 
+filter::AllowList allowOf(const SourcedList& s) {
+  if (!s.hasAllow) return {};
+  return filter::AllowList([&](const auto& visit) { filter::forEachLine(s.allow.text, visit); });
+}
+
 int check(const SourcedList& s, std::ostream& out) {
   std::size_t findings = 0, notes = 0;
+  const std::string* where = &s.file.path;  // the file the findings are about
   auto finding = [&](const std::string& text) {
-    if (findings++ < kShownFindings) out << s.filePath << ": " << text << "\n";
+    if (findings++ < kShownFindings) out << *where << ": " << text << "\n";
   };
   auto note = [&](const std::string& text) {
     ++notes;
-    out << s.filePath << ": note: " << text << "\n";
+    out << *where << ": note: " << text << "\n";
   };
   // Runs of lines with the same finding are told once.
   auto runs = [&](const std::vector<std::size_t>& lineNumbers, const std::string& one,
@@ -133,33 +159,45 @@ int check(const SourcedList& s, std::ostream& out) {
       k += n;
     }
   };
-
-  if (s.info.encoding != filter::Encoding::Windows1251)
-    note(std::string("read as ") + filter::encodingName(s.info.encoding) +
-         ", converted to Windows-1251");
-  runs(s.info.unrepresentable,
-       "holds a character that Windows-1251 cannot hold: it can never match a message and is "
-       "left out",
-       "hold characters that Windows-1251 cannot hold: they can never match a message and are "
-       "left out");
-  if (s.info.endsAtZero)
-    finding("line " + std::to_string(s.fileEntries() + (s.fileEntries() == 0 ? 1 : 0)) +
-            ": a zero character ends the list there: the " + std::to_string(s.info.linesAfterZero) +
-            " line" + (s.info.linesAfterZero == 1 ? "" : "s") + " after it are ignored");
-  {
+  // What both files are checked for: how they were read, and stray spaces.
+  auto asRead = [&](const SourcedFile& f, const char* verb) {
+    where = &f.path;
+    if (f.info.encoding != filter::Encoding::Windows1251)
+      note(std::string("read as ") + filter::encodingName(f.info.encoding) +
+           ", converted to Windows-1251");
+    runs(f.info.unrepresentable,
+         std::string("holds a character that Windows-1251 cannot hold: it can never match a "
+                     "message and is left out"),
+         std::string("hold characters that Windows-1251 cannot hold: they can never match a "
+                     "message and are left out"));
+    if (f.info.endsAtZero)
+      finding("line " + std::to_string(f.lines() + (f.lines() == 0 ? 1 : 0)) +
+              ": a zero character ends the list there: the " +
+              std::to_string(f.info.linesAfterZero) + " line" +
+              (f.info.linesAfterZero == 1 ? "" : "s") + " after it are ignored");
     std::vector<std::size_t> spaced;
-    for (std::size_t i = 0; i < s.fileEntries(); ++i)
-      if (hasStraySpace(s.entry(i))) spaced.push_back(i + 1);
+    for (std::size_t i = 0; i < f.lines(); ++i)
+      if (hasStraySpace(f.line(i))) spaced.push_back(i + 1);
     for (std::size_t k = 0; k < spaced.size();) {
       std::size_t n = 1;
       while (k + n < spaced.size() && spaced[k + n] == spaced[k] + n) ++n;
       if (n < 3) n = 1;  // short runs line by line, with the entry shown
-      finding((n == 1 ? describe(s, spaced[k] - 1) : lines(spaced[k], n)) +
-              ": leading or trailing space, or a tab: it matches only where the same spacing "
-              "stands, and masks it too");
+      finding((n == 1 ? "line " + std::to_string(spaced[k]) + " " + readable(f.line(spaced[k] - 1))
+                      : lines(spaced[k], n)) +
+              ": leading or trailing space, or a tab: it " + verb +
+              " only where the same spacing stands");
       k += n;
     }
+  };
+  if (s.hasAllow) {
+    asRead(s.allow, "allows");
+    std::vector<std::size_t> empty;
+    for (std::size_t i = 0; i < s.allow.lines(); ++i)
+      if (s.allow.line(i).empty()) empty.push_back(i + 1);
+    runs(empty, "empty line: allows nothing", "empty lines: they allow nothing");
   }
+  asRead(s.file, "matches (and masks)");
+  where = &s.file.path;
 
   const filter::Matcher matcher = matcherOf(s);
   using Reason = filter::Matcher::Inactive::Reason;
@@ -202,12 +240,14 @@ int check(const SourcedList& s, std::ostream& out) {
     finding((d.count == 1 ? describe(s, d.entry) : lines(d.entry + 1, d.count)) + ": " + why);
   }
 
-  // Entries that mask common innocent words, with a few of them.
+  // Entries that mask common innocent words (those allow.txt does not keep), with a few of
+  // them; the words themselves are the allow.txt lines that would keep them.
+  const filter::AllowList allow = allowOf(s);
   std::map<std::size_t, std::vector<std::string>> hits;
   std::map<std::size_t, std::size_t> counts;
   for (const std::string& word : commonWords()) {
     std::vector<filter::MaskStep> steps;
-    matcher.mask(word, &steps);
+    allow.mask(matcher, word, std::string::npos, &steps);
     std::set<std::size_t> seen;
     for (const auto& st : steps) {
       if (!seen.insert(st.entry).second) continue;
@@ -219,7 +259,9 @@ int check(const SourcedList& s, std::ostream& out) {
     std::string list;
     for (const auto& w : words) list += (list.empty() ? "" : ", ") + w;
     const std::string text = describe(s, entry) + " masks " + std::to_string(counts[entry]) +
-                             " common word" + (counts[entry] == 1 ? "" : "s") + ", e.g. " + list;
+                             " common word" + (counts[entry] == 1 ? "" : "s") + ", e.g. " + list +
+                             "; allow.txt keeps a word when it holds it as a line, as '" +
+                             words.front() + "'";
     if (entry < s.fileEntries())
       finding(text);
     else
@@ -227,24 +269,39 @@ int check(const SourcedList& s, std::ostream& out) {
   }
 
   if (findings > kShownFindings)
-    out << s.filePath << ": ... " << findings - kShownFindings << " more findings not shown\n";
-  out << s.size() << " entries read: " << s.fileEntries() << " from " << s.filePath << ", "
-      << s.builtins.size() << " built-in; " << findings << " finding" << (findings == 1 ? "" : "s")
-      << ", " << notes << " note" << (notes == 1 ? "" : "s") << "\n";
+    out << s.filePath() << ": ... " << findings - kShownFindings << " more findings not shown\n";
+  out << s.size() << " entries read: " << s.fileEntries() << " from " << s.filePath() << ", "
+      << s.builtins.size() << " built-in";
+  if (s.hasAllow) out << ", " << s.allow.lines() << " from " << s.allow.path;
+  out << "; " << findings << " finding" << (findings == 1 ? "" : "s") << ", " << notes << " note"
+      << (notes == 1 ? "" : "s") << "\n";
   return findings == 0 ? 0 : 1;
 }
 
 void explain(const SourcedList& s, const filter::Matcher& m, std::string_view message,
              std::ostream& out) {
+  // Every step in the order performed; those allow.txt undid say by which line.
   std::vector<filter::MaskStep> steps;
   const filter::MaskResult r = m.mask(message, &steps, QV_OUT_CHARS);
-  for (const auto& st : steps)
+  std::vector<filter::AllowList::Undone> undone;
+  const filter::AllowList allow = allowOf(s);
+  const bool masked =
+      allow.empty() ? r.masked : allow.mask(m, message, QV_OUT_CHARS, nullptr, &undone).masked;
+  std::vector<std::size_t> undoneBy(steps.size(), 0);  // allow line + 1, or 0
+  for (const auto& u : undone) undoneBy[u.order] = u.allowEntry + 1;
+  for (std::size_t k = 0; k < steps.size(); ++k) {
+    const filter::MaskStep& st = steps[k];
     out << "  " << describe(s, st.entry) << " at " << st.pos + 1 << ": "
-        << readable(message.substr(st.pos, st.length)) << "\n";
+        << readable(message.substr(st.pos, st.length));
+    if (undoneBy[k])
+      out << ", undone by allow.txt line " << undoneBy[k] << " "
+          << readable(s.allow.line(undoneBy[k] - 1));
+    out << "\n";
+  }
   if (message.size() > QV_OUT_CHARS)
     out << "  (the message is " << message.size() << " characters long; the host is handed the "
         << "first " << QV_OUT_CHARS << ", and maskings after them are not listed"
-        << (r.masked ? ")" : "; nothing was masked)") << "\n";
+        << (masked ? ")" : "; nothing was masked)") << "\n";
 }
 
 }  // namespace quorv

@@ -10,22 +10,37 @@
 #include <string_view>
 #include <vector>
 
+#include "allow.h"
 #include "mask.h"
 #include "wordfile.h"
 #include "wordlist.h"
 
 namespace quorv {
 
-// The list as the module builds it, with where each entry came from.
-struct SourcedList {
-  filter::WordListBlocks blocks;
-  std::vector<uint32_t> lineStart;  // per file entry: where it starts in blocks.fileText
-  filter::WordList builtins;
-  std::string filePath;
+// A text file of entries, one a line, as the module reads it.
+struct SourcedFile {
+  std::string path;
+  std::string text;                 // Windows-1251, up to the end of the list
+  std::vector<uint32_t> lineStart;  // per line: where it starts in text
   filter::WordFileInfo info;
-  std::size_t fileEntries() const { return lineStart.size(); }
-  std::size_t size() const { return lineStart.size() + builtins.size(); }
+  std::size_t lines() const { return lineStart.size(); }
+  std::string_view line(std::size_t i) const;
+  // Reads path (words.txt or allow.txt) as init does; false with init's message in error.
+  bool load(const std::string& path, std::string& error);
+};
+
+// The list as the module builds it, with where each entry came from, and allow.txt beside
+// the word file if there is one.
+struct SourcedList {
+  filter::WordListBlocks blocks;  // fileText is file.text
+  SourcedFile file;
+  filter::WordList builtins;
+  bool hasAllow = false;
+  SourcedFile allow;
+  std::size_t fileEntries() const { return file.lines(); }
+  std::size_t size() const { return file.lines() + builtins.size(); }
   std::string_view entry(std::size_t i) const;
+  const std::string& filePath() const { return file.path; }
 };
 
 // Describes entry i: "line N" of the file or "built-in #k", with the entry shown readably.
@@ -35,8 +50,9 @@ std::string describe(const SourcedList& s, std::size_t i);
 // between quotes.
 std::string readable(std::string_view text);
 
-// Reads the word file at path as init does and adds the built-in roots; returns false (with
-// the same error text as init, or saying that path is a folder, in error) when it cannot.
+// Reads the word file at path as init does and adds the built-in roots, and reads allow.txt
+// from the same folder if it is there; returns false (with the same error text as init, or
+// saying that path is a folder, in error) when it cannot.
 bool loadList(const std::string& path, SourcedList& out, std::string& error);
 
 // Prints the findings of --check (UTF-8); returns the exit status: 0 no finding, 1 findings.
@@ -47,8 +63,9 @@ int check(const SourcedList& s, std::ostream& out);
 void explain(const SourcedList& s, const filter::Matcher& m, std::string_view message,
              std::ostream& out);
 
-// The module's matcher for the list.
+// The module's matcher for the list, and its allow list.
 filter::Matcher matcherOf(const SourcedList& s);
+filter::AllowList allowOf(const SourcedList& s);
 
 }  // namespace quorv
 
