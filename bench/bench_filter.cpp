@@ -90,7 +90,8 @@ struct Setup {
 std::vector<std::unique_ptr<Setup>> setups;
 std::map<std::string, std::string> messages;
 
-Setup& makeSetup(const std::string& name, const WordList& fileRoots) {
+Setup& makeSetup(const std::string& name, const WordList& fileRoots,
+                 const std::string& allowText = "") {
   auto s = std::make_unique<Setup>();
   s->name = name;
   s->fileRoots = fileRoots;
@@ -101,6 +102,8 @@ Setup& makeSetup(const std::string& name, const WordList& fileRoots) {
   std::string content;
   for (const auto& r : fileRoots) content += r + "\r\n";
   std::ofstream(s->dir->path() / "words.txt", std::ios::binary) << content;
+  if (!allowText.empty())
+    std::ofstream(s->dir->path() / "allow.txt", std::ios::binary) << allowText;
   s->module = std::make_unique<Module>(s->dir->path());
   double best = 1e18;
   for (int i = 0; i < 5; ++i) {
@@ -157,6 +160,8 @@ int main(int argc, char** argv) {
   if (!std::freopen("/dev/null", "w", stderr)) return 1;
 
   Setup& s24 = makeSetup("24", {});
+  // allow.txt with the usual complaints: one more pass over the message, and the undo step.
+  Setup& s24allow = makeSetup("24+allow", {}, cp("команд\r\nрубля\r\nпроцедур\r\nхлеб"));
   Setup& s1k = makeSetup("1024", randomRoots(1000, 1));
   Setup& s10k = makeSetup("10024", randomRoots(10000, 2));
   WordList ladder;
@@ -197,7 +202,8 @@ int main(int argc, char** argv) {
   struct Case {
     Setup* setup;
     std::string message;
-    bool literal = true;  // also time the literal procedure (far too slow for some lists)
+    bool literal = true;   // also time the literal procedure (far too slow for some lists)
+    bool hostile = false;  // a list that once froze the chat
   };
   std::vector<Case> cases;
   for (Setup* s : {&s24, &s1k, &s10k})
@@ -206,9 +212,11 @@ int main(int argc, char** argv) {
     cases.push_back({s, "aaaa15001"});
     cases.push_back({s, "clean15001"});
   }
-  cases.push_back({&sStars, "stars15001", false});
-  cases.push_back({&sDesc, "aaaa15001", false});
-  cases.push_back({&sRandom, "random15001", false});
+  for (const char* m : {"clean60", "line60", "roots15001", "clean15001"})
+    cases.push_back({&s24allow, m, false});
+  cases.push_back({&sStars, "stars15001", false, true});
+  cases.push_back({&sDesc, "aaaa15001", false, true});
+  cases.push_back({&sRandom, "random15001", false, true});
   for (const Case& c : cases) {
     const std::string* text = &messages[c.message];
     const std::string tag = c.setup->name + "/" + c.message;
@@ -234,7 +242,7 @@ int main(int argc, char** argv) {
   std::printf(
       "\nhostile lists against the built-in list on a clean message (goal: at most 1000 x):\n");
   for (const Case& c : cases) {
-    if (c.literal) continue;
+    if (!c.hostile) continue;
     const std::string tag = c.setup->name + "/" + c.message;
     std::printf("  %-24s %10.0fns %8.1f x\n", tag.c_str(), recorder.ns["processor/" + tag],
                 recorder.ns["processor/" + tag] / recorder.ns["processor/24/clean15001"]);
@@ -246,6 +254,10 @@ int main(int argc, char** argv) {
   const auto ratio = [&](const std::string& a, const std::string& b) {
     return recorder.ns["processor/" + a] / recorder.ns["processor/" + b];
   };
+  std::printf("\nallow.txt (4 lines) against none, with the built-in list:\n");
+  for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
+    std::printf("  %-12s %10.0fns %6.2f x\n", m.c_str(), recorder.ns["processor/24+allow/" + m],
+                ratio("24+allow/" + m, "24/" + m));
   std::printf("\nworst cases against the clean message with the same list:\n");
   std::printf("  'a' on 15001 'a's:        %.1f x\n", ratio("a/aaaa15001", "a/clean15001"));
   std::printf("  'a'..'a'x200 on 'a's:     %.1f x\n",
