@@ -68,7 +68,7 @@ class HostStringBuffer {
       : storage_((sizeof(QvHostStringHeader) + text.size() + 1 + 3) / 4) {
     header()->refCount = refCount;
     header()->length = static_cast<int32_t>(text.size());
-    std::memcpy(chars(), text.data(), text.size());
+    if (!text.empty()) std::memcpy(chars(), text.data(), text.size());
     chars()[text.size()] = '\0';
   }
   QvHostStringHeader* header() { return reinterpret_cast<QvHostStringHeader*>(storage_.data()); }
@@ -79,14 +79,26 @@ class HostStringBuffer {
   std::vector<int32_t> storage_;
 };
 
+// The index of the first zero byte among the n bytes at s, or n. Eight bytes at a time, so
+// that it costs the same whatever the C runtime's memchr does (some run a byte at a time).
+inline std::size_t firstZero(const char* s, std::size_t n) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, s + i, 8);
+    if ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) break;  // a zero byte in w
+  }
+  while (i < n && s[i] != '\0') ++i;
+  return i;
+}
+
 // Copies text into the host's buffer of QV_OUT_SIZE bytes: up to its first zero byte and at
 // most QV_OUT_CHARS characters, then a terminating zero; out[QV_OUT_CHARS] is always zero.
 inline void copyToHostBuffer(std::string_view text, char* out) {
   if (!out) return;
   std::size_t n = text.size() < QV_OUT_CHARS ? text.size() : QV_OUT_CHARS;
-  if (const void* z = std::memchr(text.data(), '\0', n))
-    n = static_cast<std::size_t>(static_cast<const char*>(z) - text.data());
-  std::memcpy(out, text.data(), n);
+  if (n) n = firstZero(text.data(), n);
+  if (n) std::memcpy(out, text.data(), n);
   out[n] = '\0';
   out[QV_OUT_CHARS] = '\0';
 }

@@ -7,6 +7,7 @@ namespace filter {
 
 void forEachLine(std::string_view block, const std::function<void(std::string_view)>& visit) {
   // Nothing after the first zero byte counts, so cut the block there once.
+  if (block.empty()) return;
   if (const void* z = std::memchr(block.data(), '\0', block.size()))
     block = block.substr(0, static_cast<const char*>(z) - block.data());
   std::size_t i = 0;

@@ -83,6 +83,9 @@ TEST_F(HostileTest, EveryByteValue) {
   EXPECT_EQ(process(*m, "zz " + cp("хер")), "zz ***");
 }
 
+// The memory bounds are checked in the plain build (see kSanitized).
+constexpr bool kMeasuresMemory = !kSanitized;
+
 // Peak resident memory of this process so far, in bytes (each test runs in a process of its own).
 std::size_t peakMemory() {
   rusage usage{};
@@ -108,7 +111,7 @@ TEST_F(HostileTest, FiftyMegabytesOfEmptyLinesInBoundedMemory) {
   writeRepeated(dir.path() / "words.txt", "\n", 50 * kMiB);
   const std::size_t before = peakMemory();
   auto m = loadAndInit();
-  EXPECT_LE(peakMemory() - before, 3 * 50 * kMiB + 64 * kMiB);
+  if (kMeasuresMemory) EXPECT_LE(peakMemory() - before, 3 * 50 * kMiB + 64 * kMiB);
   EXPECT_EQ(process(*m, cp("идиот")), "*****");
 }
 
@@ -119,7 +122,7 @@ TEST_F(HostileTest, SparseGigabyteFileReadToItsFirstZero) {
   Module m(dir.path());
   const std::size_t before = peakMemory();
   EXPECT_EQ(initOutcome(m), "ok");
-  EXPECT_LT(peakMemory() - before, 64 * kMiB);
+  if (kMeasuresMemory) EXPECT_LT(peakMemory() - before, 64 * kMiB);
   EXPECT_EQ(process(m, "zzq"), "***");
 }
 
@@ -132,7 +135,7 @@ TEST_F(HostileTest, HundredMillionCharactersInBoundedMemory) {
   std::vector<char> out(QV_OUT_SIZE, '\x55');
   const std::size_t before = peakMemory();
   captureStderr([&] { m->processor(message.chars(), out.data()); });
-  EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  if (kMeasuresMemory) EXPECT_LE(peakMemory() - before, 64 * kMiB);
   EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, '*'));
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }

@@ -353,6 +353,7 @@ TEST_F(WordFileTest, FolderReplacedByAFileGivesInvalidFilename) {
 }
 
 TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   auto m = load();
   // In a child process, whose descriptor limit is what it has open already.
   int fds[2];
@@ -386,7 +387,7 @@ TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
 TEST_F(WordFileTest, FullFileSystemGivesDiskFull) {
   const fs::path mnt = dir.path() / "small";
   fs::create_directory(mnt);
-  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=1m,nr_inodes=3") != 0)
+  if (geteuid() != 0 || ::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64m,nr_inodes=3") != 0)
     GTEST_SKIP() << "mounting a small tmpfs needs root";
   {
     Module m(mnt);                  // the folder's inode, the module's
