@@ -345,4 +345,47 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const
   }
 }
 
+// Drops the entries that contain an earlier short "*"-free entry, with a small automaton of the
+// short ones alone. In large lists the short entries come early and are few, and they make
+// most longer entries redundant (random lines: an entry of one letter is in nearly every
+// later line); without those the search form is chosen on what is left.
+void Automaton::dropContainingShort(search::Entries& folded, std::vector<Contained>& contained,
+                                    const FoldTable& fold) {
+  // At most this many bytes of short entries: their table (states times classes) stays small.
+  constexpr std::size_t kShort = 8, kBudget = std::size_t{32} << 10;
+  std::vector<Kind> probe(folded.size(), Kind::Skip);
+  std::size_t bytes = 0, shortOnes = 0;
+  for (std::size_t i = 0; i < folded.size() && bytes < kBudget; ++i)
+    if (folded.kind[i] == Kind::Plain && folded[i].size() <= kShort) {
+      probe[i] = Kind::Plain;
+      bytes += folded[i].size();
+      ++shortOnes;
+    }
+  if (shortOnes == 0 || shortOnes == folded.size()) return;  // the forms do the rest
+  std::vector<Contained> found;
+  // The small automaton is built over the same texts with the kinds of the probe.
+  folded.kind.swap(probe);
+  const Automaton small(folded, found, fold, Automaton::Table::Classes);
+  folded.kind.swap(probe);
+  for (const auto& c : found) folded.kind[c.entry] = Kind::Skip;
+  contained.insert(contained.end(), found.begin(), found.end());
+  std::vector<uint32_t> entryOf;  // per pattern of the small automaton: its entry
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (probe[i] == Kind::Plain) entryOf.push_back(static_cast<uint32_t>(i));
+  std::vector<Occurrence> hits;
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (folded.kind[i] == Kind::Skip || probe[i] == Kind::Plain) continue;
+    hits.clear();
+    small.find(folded[i], hits);  // folding the folded text again changes nothing
+    uint32_t first = search::kNone;
+    for (const Occurrence& o : hits)
+      for (uint32_t q = o.pattern; q != search::kNone; q = small.shorter(q))
+        first = std::min(first, entryOf[q]);
+    if (first < i) {
+      folded.kind[i] = Kind::Skip;
+      contained.push_back({i, first});
+    }
+  }
+}
+
 }  // namespace filter

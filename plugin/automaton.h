@@ -49,6 +49,12 @@ class Automaton {
   // not) times the number of classes. Costs a bare trie of at most that many states.
   static bool fits(const search::Entries& folded);
 
+  // Drops (sets to Skip, lists in contained) the entries that contain an earlier short
+  // "*"-free entry, with a small automaton of the short ones alone; for lists too large for
+  // one automaton of everything, before a form is chosen for the rest.
+  static void dropContainingShort(search::Entries& folded,
+                                  std::vector<search::Contained>& contained, const FoldTable& fold);
+
   Automaton() = default;
   // Builds the automaton of the entries of kind Plain. Entries (of either searched kind) that
   // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
