@@ -36,12 +36,15 @@ build:
 	cmake --preset native >/dev/null
 	cmake --build --preset native -j $(JOBS)
 
-# Benchmarks of the real module (Release build of its own in build-bench/).
-bench: deps-native
+# Benchmarks of the real module (Release build of its own in build-bench/), then of the
+# Windows DLL under Wine on the same lists and messages; both pinned to one CPU (BENCH_CPU).
+BENCH_CPU ?= 1
+bench: deps windows
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
-	./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
+	taskset -c $(BENCH_CPU) ./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
 	  --benchmark_out_format=json $(BENCH_ARGS)
+	BENCH_CPU=$(BENCH_CPU) bash scripts/run-windows-bench.sh
 
 # Medians of five runs: this machine is a shared virtual one.
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true

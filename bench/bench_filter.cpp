@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_data.h"
 #include "literal_mask.h"
 #include "mask.h"
 #include "module_fixture.h"
@@ -27,55 +28,7 @@ namespace {
 using namespace filter;
 using namespace filter::testing;
 
-const std::string kLower = cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
-
-// Random lowercase Cyrillic roots of 3-8 letters, fixed seed.
-WordList randomRoots(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> len(3, 8), letter(0, static_cast<int>(kLower.size()) - 1);
-  WordList roots;
-  for (std::size_t i = 0; i < n; ++i) {
-    std::string r(static_cast<std::size_t>(len(rng)), ' ');
-    for (char& c : r) c = kLower[static_cast<std::size_t>(letter(rng))];
-    roots.push_back(r);
-  }
-  return roots;
-}
-
-// Russian-like text: words of 1-10 letters, some capitalised, spaces and punctuation; then
-// every stretch that a root of list would match is broken up, so that it holds no root.
-std::string cleanText(std::size_t n, const WordList& list, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_int_distribution<int> wl(1, 10), letter(0, static_cast<int>(kLower.size()) - 1),
-      punct(0, 9);
-  std::string t;
-  while (t.size() < n) {
-    std::string w(static_cast<std::size_t>(wl(rng)), ' ');
-    for (char& c : w) c = kLower[static_cast<std::size_t>(letter(rng))];
-    const auto first = static_cast<unsigned char>(w[0]);
-    if (punct(rng) == 0 && first >= 0xE0) w[0] = static_cast<char>(first - 0x20);  // capital
-    t += w;
-    t += punct(rng) == 0 ? ", " : " ";
-  }
-  t.resize(n);
-  const Matcher m(list);
-  for (;;) {
-    const MaskResult r = m.mask(t);
-    if (!r.masked) return t;
-    for (std::size_t i = 0; i < n; ++i)
-      if (r.text[i] == '*' && t[i] != '*') t[i] = ' ';
-  }
-}
-
-// The same text with count built-in roots written over it at even spacing.
-std::string withRoots(std::string t, std::size_t count) {
-  const WordList roots = splitLines(builtinData());
-  for (std::size_t k = 0; k < count; ++k) {
-    const std::string& r = roots[(k * 7) % roots.size()];
-    t.replace((k + 1) * t.size() / (count + 1), r.size(), r);
-  }
-  return t;
-}
+const std::string& kLower = lowerLetters();
 
 struct Setup {
   std::string name;
@@ -188,8 +141,8 @@ int main(int argc, char** argv) {
   Setup& sDesc = makeSetup("a1000..a", descending);
   Setup& sRandom = makeSetup("random10MB", random);
 
-  const std::string clean = cleanText(QV_OUT_CHARS, s10k.list, 7);
-  messages["clean60"] = cleanText(60, s10k.list, 8);
+  const std::string clean = proseText(QV_OUT_CHARS, s10k.list, 7);
+  messages["clean60"] = proseText(60, s10k.list, 8);
   messages["line60"] = withRoots(messages["clean60"], 1);
   messages["roots15001"] = withRoots(clean, 10);
   messages["clean15001"] = clean;

@@ -19,3 +19,8 @@ find_program(WINE_PROGRAM wine)
 if(WINE_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()
+
+# Every processor that runs a current Windows has SSE2: take it as the baseline (the compiler's
+# own default for this target is the Pentium Pro, without it).
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mtune=generic")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mtune=generic")

@@ -1,0 +1,71 @@
+// What the benchmarks of both builds measure on: word lists and messages, the same bytes on
+// Linux and Windows (fixed seeds, the same standard library).
+#ifndef FILTER_BENCH_BENCH_DATA_H
+#define FILTER_BENCH_BENCH_DATA_H
+
+#include <random>
+#include <string>
+
+#include "literal_mask.h"
+#include "mask.h"
+#include "test_support.h"
+
+namespace filter::testing {
+
+inline const std::string& lowerLetters() {
+  static const std::string letters = cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя");
+  return letters;
+}
+
+// Random lowercase Cyrillic roots of 3-8 letters, fixed seed.
+inline WordList randomRoots(std::size_t n, unsigned seed) {
+  const std::string& kLower = lowerLetters();
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> len(3, 8), letter(0, static_cast<int>(kLower.size()) - 1);
+  WordList roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string r(static_cast<std::size_t>(len(rng)), ' ');
+    for (char& c : r) c = kLower[static_cast<std::size_t>(letter(rng))];
+    roots.push_back(r);
+  }
+  return roots;
+}
+
+// Chat-like Russian prose (bench/prose.txt, in Windows-1251) of n bytes, taken round from
+// different places of the text; then every stretch that a root of list would match is broken
+// up with spaces, so that it holds no root.
+inline std::string proseText(std::size_t n, const WordList& list, unsigned seed) {
+  std::string prose = cp(readFile(FILTER_PROSE));
+  for (char& c : prose)
+    if (c == '\n') c = ' ';
+  std::mt19937 rng(seed);
+  std::string t;
+  while (t.size() < n) {
+    const std::size_t from = rng() % prose.size();
+    const std::size_t space = prose.find(' ', from);
+    t += prose.substr(space == std::string::npos ? 0 : space + 1, 200 + rng() % 800);
+    t += ' ';
+  }
+  t.resize(n);
+  const Matcher m(list);
+  for (;;) {
+    const MaskResult r = m.mask(t);
+    if (!r.masked) return t;
+    for (std::size_t i = 0; i < n; ++i)
+      if (r.text[i] == '*' && t[i] != '*') t[i] = ' ';
+  }
+}
+
+// The same text with count built-in roots written over it at even spacing.
+inline std::string withRoots(std::string t, std::size_t count) {
+  const WordList roots = splitLines(builtinData());
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::string& r = roots[(k * 7) % roots.size()];
+    t.replace((k + 1) * t.size() / (count + 1), r.size(), r);
+  }
+  return t;
+}
+
+}  // namespace filter::testing
+
+#endif  // FILTER_BENCH_BENCH_DATA_H

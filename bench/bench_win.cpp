@@ -1,0 +1,121 @@
+// The benchmark of the Windows module: the whole processor() call through LoadLibrary, as the
+// host makes it, beside one memchr pass over the same buffer (the floor, the C runtime's own),
+// on the same lists and messages as the Linux benchmark. Built as quorv.exe (the module imports
+// SayText from it); run under Wine by make bench. Medians of seven timed batches.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_data.h"
+#include "hoststring.h"
+#include "plugins.h"
+#include "seh_init.h"
+
+extern "C" int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
+
+namespace {
+
+using namespace filter;
+using namespace filter::testing;
+
+double now() {
+  LARGE_INTEGER t, f;
+  QueryPerformanceCounter(&t);
+  QueryPerformanceFrequency(&f);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+// Nanoseconds per call of fn: the median of seven batches, each about 20 ms long.
+template <class Fn>
+double perCall(Fn fn) {
+  std::size_t n = 1;
+  for (;;) {
+    const double t0 = now();
+    for (std::size_t i = 0; i < n; ++i) fn();
+    const double t = now() - t0;
+    if (t > 0.02 || n >= (std::size_t{1} << 30)) break;
+    n *= 2;
+  }
+
+  std::vector<double> runs;
+  for (int r = 0; r < 7; ++r) {
+    const double t0 = now();
+    for (std::size_t i = 0; i < n; ++i) fn();
+    runs.push_back((now() - t0) * 1e9 / static_cast<double>(n));
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[3];
+}
+
+struct Loaded {
+  QvInitFn init = nullptr;
+  QvProcessorFn processor = nullptr;
+};
+
+// A copy of the module in a folder of its own, with words.txt holding roots, initialised.
+Loaded load(const std::string& module, const std::string& name, const WordList& roots) {
+  char temp[MAX_PATH + 1];
+  GetTempPathA(sizeof temp, temp);
+  const std::string folder =
+      std::string(temp) + "filter-bench-" + name + "-" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CopyFileA(module.c_str(), (folder + "\\filter.qvx").c_str(), FALSE);
+  std::string content;
+  for (const std::string& r : roots) content += r + "\r\n";
+  std::ofstream(folder + "\\words.txt", std::ios::binary) << content;
+  HMODULE h = LoadLibraryA((folder + "\\filter.qvx").c_str());
+  Loaded l;
+  if (!h) return l;
+  l.init = reinterpret_cast<QvInitFn>(reinterpret_cast<void*>(GetProcAddress(h, "init")));
+  l.processor =
+      reinterpret_cast<QvProcessorFn>(reinterpret_cast<void*>(GetProcAddress(h, "processor")));
+  if (quorv::callInit(l.init).failed) l.processor = nullptr;
+  return l;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string module = argc > 1 ? argv[1] : FILTER_MODULE_PATH;
+  const WordList builtins = splitLines(builtinData());
+  const WordList roots10k = randomRoots(10000, 2);
+  WordList list10k = roots10k;
+  list10k.insert(list10k.end(), builtins.begin(), builtins.end());
+  const Loaded s24 = load(module, "24", {}), s10k = load(module, "10024", roots10k);
+  if (!s24.processor || !s10k.processor) {
+    std::fprintf(stderr, "cannot load %s\n", module.c_str());
+    return 1;
+  }
+  const std::string clean = proseText(QV_OUT_CHARS, list10k, 7);
+  const std::string clean60 = proseText(60, list10k, 8);
+  struct Case {
+    const char* list;
+    const Loaded* module;
+    const char* name;
+    std::string text;
+  };
+  const std::vector<Case> cases = {{"24", &s24, "clean60", clean60},
+                                   {"24", &s24, "line60", withRoots(clean60, 1)},
+                                   {"24", &s24, "roots15001", withRoots(clean, 10)},
+                                   {"24", &s24, "clean15001", clean},
+                                   {"10024", &s10k, "roots15001", withRoots(clean, 10)},
+                                   {"10024", &s10k, "clean15001", clean}};
+  std::printf("%-22s %12s %12s %10s\n", "list/message", "processor", "floor", "x floor");
+  std::vector<char> out(QV_OUT_SIZE);
+  for (const Case& c : cases) {
+    qv::HostStringBuffer message(c.text);
+    const double p = perCall([&] { c.module->processor(message.chars(), out.data()); });
+    // Through a pointer the compiler cannot see through: one real call of the runtime's memchr.
+    static const void* (*volatile scan)(const void*, int, std::size_t) =
+        [](const void* p, int b, std::size_t n) -> const void* { return std::memchr(p, b, n); };
+    const double f = perCall([&] { scan(c.text.data(), '\x01', c.text.size()); });
+    std::printf("%-22s %10.0fns %10.1fns %10.1f\n", (std::string(c.list) + "/" + c.name).c_str(), p,
+                f, p / f);
+  }
+  return 0;
+}
