@@ -2,6 +2,8 @@
 #ifndef FILTER_TOOLS_HOST_OPTIONS_H
 #define FILTER_TOOLS_HOST_OPTIONS_H
 
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +39,20 @@ inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
     }
   }
   return o;
+}
+
+// What the stand-in hosts do before anything else: print the usage for --help (status 0), or
+// complain of an argument not understood (status 2). Nothing when neither applies.
+inline std::optional<int> helpOrComplaint(const HostOptions& o, const char* usage) {
+  if (!o.error.empty()) {
+    std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", o.error.c_str(), usage);
+    return 2;
+  }
+  if (o.help) {
+    std::fputs(usage, stdout);
+    return 0;
+  }
+  return std::nullopt;
 }
 
 }  // namespace quorv

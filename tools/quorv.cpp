@@ -149,14 +149,7 @@ extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t, int32_t)
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   const quorv::HostOptions options = quorv::parseHostOptions(argc, argv, true);
-  if (!options.error.empty()) {
-    std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", options.error.c_str(), kUsage);
-    return 2;
-  }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return 0;
-  }
+  if (const auto status = quorv::helpOrComplaint(options, kUsage)) return *status;
   std::string plugin = options.plugin;
   const bool aboutOnly = options.about, explainMode = options.explain;
   if (plugin.empty()) plugin = ownFolder() + "/plugins/filter.qvx";
