@@ -43,6 +43,20 @@ bool anySet(const uint64_t* bits, std::size_t from, std::size_t len) {
   return (bits[lastWord] & tail) != 0;
 }
 
+// Writes len stars at p: short runs (a root is a few letters) byte by byte, which costs less than
+// a call.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+inline void
+writeStars(char* p, std::size_t len) {
+  if (len > 16) {
+    std::memset(p, '*', len);
+    return;
+  }
+  for (std::size_t k = 0; k < len; ++k) p[k] = '*';
+}
+
 // Sets the bits [from, from + len); len > 0.
 void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
   const std::size_t last = from + len - 1;
@@ -221,7 +235,7 @@ MaskResult Matcher::mask(std::string_view message, std::vector<MaskStep>* steps,
   std::array<uint32_t, 256>& counts = sc.histogram;  // of the bytes of the current folded text
   // One masking: the text, the folded copy if it is kept, the bitset if anyone reads it later.
   auto take = [&](uint32_t entry, std::size_t pos, std::size_t len, bool record) {
-    std::memset(w + pos, '*', len);
+    writeStars(w + pos, len);
     if (haveLw) {
       for (std::size_t k = pos; k < pos + len; ++k) --counts[static_cast<unsigned char>(sc.lw[k])];
       counts['*'] += static_cast<uint32_t>(len);
@@ -348,11 +362,24 @@ MaskResult Matcher::mask(std::string_view message, std::vector<MaskStep>* steps,
       const bool check = r.masked;
       const bool record = groupEnd != occEnd || nextStarred < starred_.size() || haveLw;
       std::size_t takenEnd = 0;
-      for (; occ != groupEnd; ++occ) {
-        const std::size_t start = occ->start;
-        if (start < takenEnd || (check && anySet(bits, start, len))) continue;
-        take(patternEntry_[q], start, len, record);
-        takenEnd = start + len;
+      if (haveLw || steps) {
+        for (; occ != groupEnd; ++occ) {
+          const std::size_t start = occ->start;
+          if (start < takenEnd || (check && anySet(bits, start, len))) continue;
+          take(patternEntry_[q], start, len, record);
+          takenEnd = start + len;
+        }
+      } else {
+        // The same without the folded copy and the steps, its state in registers: the stars
+        // written through a char pointer could otherwise alias every flag take() reads.
+        for (; occ != groupEnd; ++occ) {
+          const std::size_t start = occ->start;
+          if (start < takenEnd || (check && anySet(bits, start, len))) continue;
+          writeStars(w + start, len);
+          if (record) setBits(bits, start, len);
+          takenEnd = start + len;
+        }
+        r.masked |= takenEnd != 0;
       }
     }
   }
