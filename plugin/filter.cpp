@@ -98,13 +98,21 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   try {
     // Only what the host is handed is worked out in full, however long the message.
     const std::string_view message = qv::hostStringView(text);
-    const filter::MaskResult r = allow.empty() ? matcher.mask(message, nullptr, QV_OUT_CHARS)
-                                               : allow.mask(matcher, message, QV_OUT_CHARS);
-    if (r.masked) {
+    std::string_view result;
+    bool masked = false;
+    filter::MaskResult allowed;  // holds the text when allow.txt had a say
+    if (allow.empty()) {
+      masked = matcher.maskInPlace(message, QV_OUT_CHARS, result);
+    } else {
+      allowed = allow.mask(matcher, message, QV_OUT_CHARS);
+      result = allowed.text;
+      masked = allowed.masked;
+    }
+    if (masked) {
       filter::platform::beep();
       SayText(kNotice.text(), 0, -1);
     }
-    qv::copyToHostBuffer(r.text, out);
+    qv::copyToHostBuffer(result, out);
   } catch (...) {
     // Out of memory: nothing may reach the host, and nothing unmasked may be handed back
     // either, so out is left empty.

@@ -212,22 +212,40 @@ bool Matcher::occursIn(std::string_view text) const {
 
 MaskResult Matcher::mask(std::string_view message, std::vector<MaskStep>* steps,
                          std::size_t limit) const {
+  std::string_view text;
+  const bool masked = maskInPlace(message, limit, text, steps);
+  return {std::string(text), masked};
+}
+
+bool Matcher::maskInPlace(std::string_view message, std::size_t limit, std::string_view& result,
+                          std::vector<MaskStep>* steps) const {
   const std::size_t shown = std::min(message.size(), limit);
-  if ((patternEntry_.empty() && starred_.empty()) || message.empty())
-    return {std::string(message.substr(0, shown)), false};
+  result = message.substr(0, shown);
+  if ((patternEntry_.empty() && starred_.empty()) || message.empty()) return false;
   // The part of the message that decides the first limit characters exactly.
   const std::size_t n = shown < message.size() ? window(message, shown) : message.size();
   const std::string_view text = message.substr(0, n);
   if (n >= UINT32_MAX) throw std::length_error("text too long");
-  MaskResult r{std::string(text), false};
   Scratch& sc = scratch_;
+  sc.found.clear();
+  std::visit([&](const auto& s) { s.find(text, sc.found); }, search_);
+  // Past the window nothing more is shown, but a masking there still counts for the notice.
+  auto maskedFurther = [&] {
+    const std::size_t back = std::min(n, maxLength() - 1);
+    return n < message.size() && occursIn(message.substr(n - back));
+  };
+  // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
+  if (sc.found.empty() && starred_.empty()) return maskedFurther();
+
+  struct {
+    std::string& text;
+    bool masked;
+  } r{sc.result, false};
+  r.text.assign(text);  // the same room from message to message
   char* w = r.text.data();
   sc.bits.assign((n + 63) / 64, 0);
   uint64_t* bits = sc.bits.data();
   const auto bitSet = [&](std::size_t i) { return (bits[i >> 6] >> (i & 63)) & 1; };
-
-  sc.found.clear();
-  std::visit([&](const auto& s) { s.find(text, sc.found); }, search_);
   const auto* automaton = std::get_if<Automaton>(&search_);
   const bool chains = automaton && automaton->hasChains();
 
@@ -385,12 +403,8 @@ MaskResult Matcher::mask(std::string_view message, std::vector<MaskStep>* steps,
   }
   starredUpTo(search::kNone);
   r.text.resize(shown);
-  // Past the window nothing more is shown, but a masking there still counts for the notice.
-  if (!r.masked && n < message.size()) {
-    const std::size_t back = std::min(n, maxLength() - 1);
-    r.masked = occursIn(message.substr(n - back));
-  }
-  return r;
+  result = r.text;
+  return r.masked || maskedFurther();
 }
 
 }  // namespace filter

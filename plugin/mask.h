@@ -92,6 +92,12 @@ class Matcher {
   MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr,
                   std::size_t limit = std::string_view::npos) const;
 
+  // The same without a copy of its own: result views the message itself when nothing in it
+  // changes, the matcher's working space otherwise (valid until the next call). Returns
+  // whether anything was masked. Once messages of a size have been seen, no allocation.
+  bool maskInPlace(std::string_view text, std::size_t limit, std::string_view& result,
+                   std::vector<MaskStep>* steps = nullptr) const;
+
   // The form and table built (never Auto).
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
   Automaton::Table table() const;
@@ -142,6 +148,7 @@ class Matcher {
     std::vector<search::Occurrence> found, grouped;
     std::vector<uint64_t> bits;  // masked positions
     std::vector<uint32_t> counts;
+    std::string result;                   // the masked text
     std::string lw;                       // the current folded text, for entries holding "*"
     std::array<uint32_t, 256> histogram;  // of lw's bytes
     std::vector<uint32_t> stamp;          // per pattern: the epoch it was last seen occurring in
