@@ -1,5 +1,5 @@
 // The host side of the module tests: SayText, exported by the test program as the host
-// exports it, and running a check as an unprivileged user.
+// exports it, and running a check in a child process (as an unprivileged user, say).
 #include "module_fixture.h"
 
 #include <grp.h>
@@ -7,19 +7,13 @@
 
 namespace filter::testing {
 
-std::string runUnprivileged(const std::function<std::string()>& fn) {
-  if (geteuid() != 0) return fn();
+std::string runInChild(const std::function<std::string()>& fn) {
   int fds[2];
   if (pipe(fds) != 0) return "pipe failed";
   const pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    std::string result;
-    const gid_t nogroup = 65534;
-    if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(65534) != 0)
-      result = "cannot drop privileges";
-    else
-      result = fn();
+    const std::string result = fn();
     (void)!write(fds[1], result.data(), result.size());
     _exit(0);
   }
@@ -33,6 +27,16 @@ std::string runUnprivileged(const std::function<std::string()>& fn) {
   waitpid(pid, &status, 0);
   if (!WIFEXITED(status)) return "child died";
   return result;
+}
+
+std::string runUnprivileged(const std::function<std::string()>& fn) {
+  if (geteuid() != 0) return fn();
+  return runInChild([&] {
+    const gid_t nogroup = 65534;
+    if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(65534) != 0)
+      return std::string("cannot drop privileges");
+    return fn();
+  });
 }
 
 }  // namespace filter::testing

@@ -177,6 +177,9 @@ inline std::string initOutcome(Module& m) {
   }
 }
 
+// Runs fn in a child process (whose limits it may change) and returns its result.
+std::string runInChild(const std::function<std::string()>& fn);
+
 // Runs fn as an unprivileged user and returns its result. As root (CI), in a child process
 // that has dropped to the user "nobody", so that permission checks apply.
 std::string runUnprivileged(const std::function<std::string()>& fn);

@@ -356,30 +356,16 @@ TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
   if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   auto m = load();
   // In a child process, whose descriptor limit is what it has open already.
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    int highest = fds[1];
+  const std::string r = runInChild([&] {
+    int highest = 2;
     for (int fd = 0; fd < 1024; ++fd)
       if (fcntl(fd, F_GETFD) != -1) highest = fd;
     const rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
     setrlimit(RLIMIT_NOFILE, &limit);
     while (::open("/dev/null", O_RDONLY) >= 0) {
     }  // the free numbers below the limit taken too
-    std::string r;
-    r = initOutcome(*m);
-    (void)!write(fds[1], r.data(), r.size());
-    _exit(0);
-  }
-  close(fds[1]);
-  std::string r;
-  char buf[256];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
-    r.append(buf, static_cast<std::size_t>(n));
-  close(fds[0]);
-  waitpid(pid, nullptr, 0);
+    return initOutcome(*m);
+  });
   EXPECT_EQ(r, "InOutError 4 Too many open files");
 }
 
