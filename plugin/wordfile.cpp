@@ -20,12 +20,15 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
   // The list ends at the first zero character: nothing after it is kept, however large the
   // file (and only read on when info wants the lines after it counted).
   std::string bytes;
-  bool ended = false, utf16 = false, afterCr = false, lastBreak = false;
+  bool ended = false, utf16 = false, bigEndian = false, afterCr = false, lastBreak = false;
   std::size_t breaks = 0;
   auto countRest = [&](std::string_view rest) {
     const std::size_t step = utf16 ? 2 : 1;
     for (std::size_t i = 0; i + step <= rest.size(); i += step) {
-      const char c = rest[i] != '\0' || !utf16 ? rest[i] : rest[i + 1];
+      const auto a = static_cast<unsigned char>(rest[i]);
+      const unsigned c = !utf16      ? a
+                         : bigEndian ? (a << 8) | static_cast<unsigned char>(rest[i + 1])
+                                     : a | (static_cast<unsigned char>(rest[i + 1]) << 8);
       const bool cr = c == '\r', lf = c == '\n';
       if (cr || (lf && !afterCr)) ++breaks;
       afterCr = cr;
@@ -43,6 +46,7 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
     const std::size_t endAt = listEnd(bytes, from);
     if (endAt == std::string::npos) return true;
     utf16 = isUtf16(bytes);
+    bigEndian = utf16 && static_cast<unsigned char>(bytes[0]) == 0xFE;
     ended = true;
     if (info) countRest(std::string_view(bytes).substr(endAt + (utf16 ? 2 : 1)));
     bytes.resize(endAt);

@@ -157,6 +157,20 @@ TEST_F(QuorvTest, CheckOfOddFiles) {
             std::string::npos)
       << zero.out;
 
+  // The same in UTF-16: the zero unit at the start of line 3, one line after it.
+  {
+    const std::string le = std::string(
+        "\xFF\xFE"
+        "a\0b\0\r\0\n\0c\0\r\0\n\0\0\0x\0\r\0\n\0y\0\r\0\n\0",
+        30);
+    std::ofstream(dir / "zero16.txt", std::ios::binary) << le;
+  }
+  const QuorvRun zero16 = quorv("--check " + (dir / "zero16.txt").string(), "", dir);
+  EXPECT_NE(zero16.out.find("line 3: a zero character ends the list there: the 1 line after "
+                            "it is ignored"),
+            std::string::npos)
+      << zero16.out;
+
   { std::ofstream(dir / "emoji.txt", std::ios::binary) << "козел\n\xF0\x9F\x99\x82\nдебил\n"; }
   const QuorvRun emoji = quorv("--check " + (dir / "emoji.txt").string(), "", dir);
   EXPECT_NE(emoji.out.find("note: read as UTF-8, converted to Windows-1251"), std::string::npos);

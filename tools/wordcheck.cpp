@@ -170,11 +170,14 @@ int check(const SourcedList& s, std::ostream& out) {
                      "message and is left out"),
          std::string("hold characters that Windows-1251 cannot hold: they can never match a "
                      "message and are left out"));
+    // The zero stands on the last line read, or on the next one when the text read ends with
+    // a line break (or is empty).
+    const bool broken = f.text.empty() || f.text.back() == '\r' || f.text.back() == '\n';
     if (f.info.endsAtZero)
-      finding("line " + std::to_string(f.lines() + (f.lines() == 0 ? 1 : 0)) +
+      finding("line " + std::to_string(f.lines() + (broken ? 1 : 0)) +
               ": a zero character ends the list there: the " +
               std::to_string(f.info.linesAfterZero) + " line" +
-              (f.info.linesAfterZero == 1 ? "" : "s") + " after it are ignored");
+              (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
     std::vector<std::size_t> spaced;
     for (std::size_t i = 0; i < f.lines(); ++i)
       if (hasStraySpace(f.line(i))) spaced.push_back(i + 1);
