@@ -1,7 +1,7 @@
 # The two everyday commands, and a few more. CMake presets do the work.
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan windows dist fuzz fuzzers bench plot deps deps-native clean
+.PHONY: run test build asan windows dist fuzz fuzzers bench plot deps deps-native deps-bench clean
 
 # Build (Release) and start the stand-in host on the terminal. Standard output carries the
 # filtered lines only: what the build prints goes to standard error.
@@ -39,7 +39,7 @@ build:
 # Benchmarks of the real module (Release build of its own in build-bench/), then of the
 # Windows DLL under Wine on the same lists and messages; both pinned to one CPU (BENCH_CPU).
 BENCH_CPU ?= 1
-bench: deps windows
+bench: deps-bench windows
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
 	taskset -c $(BENCH_CPU) ./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
@@ -68,6 +68,9 @@ deps:
 
 deps-native:
 	bash scripts/install-deps.sh native
+
+deps-bench:
+	bash scripts/install-deps.sh bench
 
 clean:
 	rm -rf build build-*

@@ -20,6 +20,11 @@
 #include "module_fixture.h"
 #include "test_support.h"
 
+#ifdef FILTER_HAVE_HYPERSCAN
+#include <emmintrin.h>
+#include <hs/hs.h>
+#endif
+
 // The host's SayText: the benchmark only needs it to exist.
 extern "C" QV_EXPORT int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
 
@@ -29,6 +34,93 @@ using namespace filter;
 using namespace filter::testing;
 
 const std::string& kLower = lowerLetters();
+
+#ifdef FILTER_HAVE_HYPERSCAN
+// A yardstick: a filter built on Hyperscan, the message folded with the same table and every
+// match of every root masked. It ignores list order (not the exact procedure), so its time is a
+// lower bound for an exact filter built on it.
+class HyperscanFilter {
+ public:
+  explicit HyperscanFilter(const WordList& list) {
+    std::vector<std::string> roots;
+    for (const std::string& e : list)
+      if (!e.empty() && e.find('*') == std::string::npos) roots.push_back(lowerCase(e));
+    std::vector<const char*> exprs;
+    std::vector<unsigned> flags(roots.size(), 0), ids;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+      exprs.push_back(roots[i].data());
+      lengths_.push_back(roots[i].size());
+      ids.push_back(static_cast<unsigned>(i));
+    }
+    hs_compile_error_t* error = nullptr;
+    if (hs_compile_lit_multi(exprs.data(), flags.data(), ids.data(), lengths_.data(),
+                             static_cast<unsigned>(roots.size()), HS_MODE_BLOCK, nullptr, &db_,
+                             &error) != HS_SUCCESS) {
+      std::fprintf(stderr, "hyperscan: %s\n", error ? error->message : "?");
+      hs_free_compile_error(error);
+      db_ = nullptr;
+      return;
+    }
+    hs_alloc_scratch(db_, &scratch_);
+  }
+  ~HyperscanFilter() {
+    hs_free_scratch(scratch_);
+    hs_free_database(db_);
+  }
+  HyperscanFilter(const HyperscanFilter&) = delete;
+  HyperscanFilter& operator=(const HyperscanFilter&) = delete;
+
+  void run(const std::string& text) {
+    folded_.resize(text.size());
+    fold(reinterpret_cast<const unsigned char*>(text.data()),
+         reinterpret_cast<unsigned char*>(folded_.data()), text.size());
+    out_.assign(text);
+    if (db_)
+      hs_scan(db_, folded_.data(), static_cast<unsigned>(folded_.size()), 0, scratch_, onMatch,
+              this);
+    benchmark::DoNotOptimize(out_.data());
+  }
+
+ private:
+  // The module's table, sixteen bytes at a time: A-Z and А-Я by comparison (SSE2), a block
+  // holding any other byte from 0x80 up (Ё and the other capitals among them) byte by byte.
+  static void fold(const unsigned char* __restrict from, unsigned char* __restrict to,
+                   std::size_t n) {
+    const unsigned char* table = cp1251::kFold.data();
+    std::size_t i = 0;
+    const __m128i latinLow = _mm_set1_epi8('A' - 1), latinHigh = _mm_set1_epi8('Z' + 1);
+    const __m128i cyrLow = _mm_set1_epi8(static_cast<char>(0xC0 - 1)),
+                  cyrHigh = _mm_set1_epi8(static_cast<char>(0xDF + 1));
+    const __m128i upperHalfLow = _mm_set1_epi8(static_cast<char>(0xC0));
+    const __m128i delta = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      // Signed bytes: 0x80-0xBF are the lowest, below 0xC0.
+      if (_mm_movemask_epi8(_mm_cmplt_epi8(v, upperHalfLow))) {
+        for (std::size_t k = i; k < i + 16; ++k) to[k] = table[from[k]];
+        continue;
+      }
+      const __m128i latin =
+          _mm_and_si128(_mm_cmpgt_epi8(v, latinLow), _mm_cmplt_epi8(v, latinHigh));
+      const __m128i cyr = _mm_and_si128(_mm_cmpgt_epi8(v, cyrLow), _mm_cmplt_epi8(v, cyrHigh));
+      const __m128i up = _mm_or_si128(latin, cyr);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_add_epi8(v, _mm_and_si128(up, delta)));
+    }
+    for (; i < n; ++i) to[i] = table[from[i]];
+  }
+  static int onMatch(unsigned id, unsigned long long, unsigned long long to, unsigned, void* p) {
+    auto* self = static_cast<HyperscanFilter*>(p);
+    const std::size_t len = self->lengths_[id];
+    std::memset(self->out_.data() + to - len, '*', len);
+    return 0;
+  }
+  hs_database_t* db_ = nullptr;
+  hs_scratch_t* scratch_ = nullptr;
+  std::vector<std::size_t> lengths_;
+  std::string folded_, out_;
+};
+#endif
 
 struct Setup {
   std::string name;
@@ -80,6 +172,12 @@ void processorBench(benchmark::State& state, Setup* s, const std::string* text) 
     benchmark::DoNotOptimize(out.data());
   }
 }
+
+#ifdef FILTER_HAVE_HYPERSCAN
+void hyperscanBench(benchmark::State& state, HyperscanFilter* filter, const std::string* text) {
+  for (auto _ : state) filter->run(*text);
+}
+#endif
 
 void floorBench(benchmark::State& state, const std::string* text) {
   for (auto _ : state) benchmark::DoNotOptimize(std::memchr(text->data(), '\x01', text->size()));
@@ -179,6 +277,15 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(("literal/" + tag).c_str(), literalBench, c.setup, text)
           ->MinTime(0.05);
   }
+#ifdef FILTER_HAVE_HYPERSCAN
+  HyperscanFilter hs24(s24.list), hs10k(s10k.list);
+  const std::vector<std::pair<std::string, HyperscanFilter*>> yardsticks = {{"24", &hs24},
+                                                                            {"10024", &hs10k}};
+  for (const auto& [list, filter] : yardsticks)
+    for (const char* m : {"clean60", "roots15001", "clean15001"})
+      benchmark::RegisterBenchmark(("hyperscan/" + list + "/" + m).c_str(), hyperscanBench, filter,
+                                   &messages[m]);
+#endif
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
@@ -207,6 +314,15 @@ int main(int argc, char** argv) {
   const auto ratio = [&](const std::string& a, const std::string& b) {
     return recorder.ns["processor/" + a] / recorder.ns["processor/" + b];
   };
+#ifdef FILTER_HAVE_HYPERSCAN
+  std::printf("\nagainst Hyperscan (fold, scan, mask every match; not the exact procedure):\n");
+  for (const std::string list : {"24", "10024"})
+    for (const std::string m : {"clean60", "roots15001", "clean15001"})
+      std::printf(
+          "  %-18s %10.0fns %10.0fns %6.2f x\n", (list + "/" + m).c_str(),
+          recorder.ns["processor/" + list + "/" + m], recorder.ns["hyperscan/" + list + "/" + m],
+          recorder.ns["processor/" + list + "/" + m] / recorder.ns["hyperscan/" + list + "/" + m]);
+#endif
   std::printf("\nallow.txt (4 lines) against none, with the built-in list:\n");
   for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
     std::printf("  %-12s %10.0fns %6.2f x\n", m.c_str(), recorder.ns["processor/24+allow/" + m],

@@ -4,7 +4,8 @@
 # and Wine, and the ru_RU.UTF-8 locale (Wine takes its ANSI code page 1251 from it, and file
 # names in UTF-8).
 # Run as root (as CI does); otherwise it prints the commands to run and fails.
-# Usage: install-deps.sh [native]   (native: only what the native build and its tests need)
+# Usage: install-deps.sh [native | bench]   (native: only what the native build and its tests
+# need; bench: also Google Benchmark and Hyperscan, the benchmark's yardstick)
 set -euo pipefail
 scope=${1:-all}
 
@@ -28,6 +29,10 @@ if [ "$scope" != native ]; then
   have_cmd localedef || need+=(locales)
 else
   have_locale() { true; }
+fi
+if [ "$scope" = bench ]; then
+  have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
+  have_pkg libhyperscan-dev || need+=(libhyperscan-dev)
 fi
 
 cmds=()
