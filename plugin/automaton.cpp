@@ -62,7 +62,7 @@ bool Automaton::fits(const search::Entries& folded) {
 }
 
 Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
-                     const FoldTable& fold, Table table) {
+                     const FoldTable& fold, Table table, Prefilter::Level prefilter) {
   const std::size_t n = folded.size();
   const std::array<uint32_t, 256> classOf = classesOf(folded, classes_);
   const std::size_t C = classes_;
@@ -241,6 +241,14 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
     for (std::size_t id = 0; id < states; ++id)
       for (int b = 0; b < 256; ++b)
         direct_[(id << 8) | b] = static_cast<uint16_t>((delta_[id * C + class_[b]] / C) << 8);
+    // Where a pattern can start, from its first two bytes.
+    for (std::size_t i = 0; i < n && prefilter != Prefilter::Level::Off; ++i)
+      if (folded.kind[i] == Kind::Plain) {
+        const std::string_view f = folded[i];
+        prefilter_.add(static_cast<unsigned char>(f[0]),
+                       f.size() > 1 ? static_cast<unsigned char>(f[1]) : -1, fold);
+      }
+    prefilter_.finish(prefilter);
   }
 }
 
@@ -250,6 +258,31 @@ std::size_t Automaton::memoryBytes() const {
          (nextPattern_.capacity() + patternLength_.capacity() + enter_.capacity() +
           leave_.capacity()) *
              sizeof(uint32_t);
+}
+
+// The whole text in one pass, the automaton run only from the places where a pattern can start
+// (and on until it is back at the root): elsewhere it would stay at the root, or in a state no
+// occurrence can come of, since every occurrence starts at such a place.
+void Automaton::scanFiltered(const unsigned char* t, std::size_t n,
+                             std::vector<Occurrence>& hits) const {
+  prefilter_.mark(t, n, marks_);
+  const uint16_t* d16 = direct_.data();
+  const uint32_t fm = firstMatchDirect_;
+  std::size_t i = 0;  // the next place the automaton has not read
+  for (std::size_t w = 0; w < marks_.size(); ++w) {
+    for (uint64_t m = marks_[w]; m; m &= m - 1) {
+      const std::size_t c = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+      if (c < i) continue;  // read already, on the way from an earlier place
+      i = c;
+      uint32_t s = 0;
+      do {
+        s = d16[s + t[i]];
+        if (s >= fm) [[unlikely]]
+          hits.push_back(occurrence(i, (s - fm) >> 8));
+        ++i;
+      } while (s != 0 && i < n);
+    }
+  }
 }
 
 // The whole text in one pass.
@@ -330,6 +363,7 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const
   if (patternLength_.empty()) return;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  if (prefilter_.on()) return scanFiltered(t, n, hits);
   const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
   if (n / parts < 64 || n / parts < 4 * maxLength_) {
     if (table_ == Table::Bytes)

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "prefilter.h"
 #include "search.h"
 
 namespace filter {
@@ -60,7 +61,8 @@ class Automaton {
   // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
   // done, the text holds none of its occurrences, so neither does it hold one of theirs.
   Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
-            const FoldTable& fold, Table table = Table::Auto);
+            const FoldTable& fold, Table table = Table::Auto,
+            Prefilter::Level prefilter = Prefilter::Level::Auto);
 
   // Appends, for every place in text (folded through the table) where patterns end, the
   // occurrence of the longest of them, in order of position. The shorter ones ending there are
@@ -83,10 +85,14 @@ class Automaton {
   uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 
   Table table() const { return table_; }
+  // The prefilter's level: the byte-indexed table only; Off for the others.
+  Prefilter::Level prefilter() const { return prefilter_.level(); }
   std::size_t memoryBytes() const;
 
  private:
   static constexpr std::size_t kMaxParts = 8;
+  void scanFiltered(const unsigned char* text, std::size_t n,
+                    std::vector<search::Occurrence>& hits) const;
   template <bool Direct>
   void scanWhole(const unsigned char* text, std::size_t n,
                  std::vector<search::Occurrence>& hits) const;
@@ -100,6 +106,7 @@ class Automaton {
   }
 
   Table table_ = Table::Classes;
+  Prefilter prefilter_;                // with the byte-indexed table
   std::array<uint32_t, 256> class_{};  // message byte -> its class (column of delta_)
   uint32_t classes_ = 1;
   std::vector<uint32_t> delta_;       // next state, premultiplied by classes_
@@ -119,6 +126,7 @@ class Automaton {
   std::size_t maxLength_ = 0;            // of the patterns
   // Working space of find(), kept from call to call so that a message costs no allocation.
   mutable std::vector<search::Occurrence> parts_[kMaxParts];
+  mutable std::vector<uint64_t> marks_;  // the prefilter's candidate places
 };
 
 }  // namespace filter

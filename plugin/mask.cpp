@@ -76,7 +76,7 @@ void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
 }  // namespace
 
 Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold)
-    : Matcher(list, Options{form, Automaton::Table::Auto}, fold) {}
+    : Matcher(list, Options{form, Automaton::Table::Auto, Prefilter::Level::Auto}, fold) {}
 
 Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& fold)
     : Matcher(
@@ -124,7 +124,7 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
   const bool automaton =
       options.form == Form::Automaton || (options.form == Form::Auto && Automaton::fits(folded));
   if (automaton)
-    search_.emplace<Automaton>(folded, contained, fold_, options.table);
+    search_.emplace<Automaton>(folded, contained, fold_, options.table, options.prefilter);
   else
     search_.emplace<HashedSearch>(folded, contained, fold_);
   for (const auto& c : contained)
@@ -145,6 +145,11 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
       starred_.push_back({entryOf[k], static_cast<uint32_t>(patternEntry_.size()), std::string(f)});
     }
   }
+}
+
+Prefilter::Level Matcher::prefilter() const {
+  const auto* a = std::get_if<Automaton>(&search_);
+  return a ? a->prefilter() : Prefilter::Level::Off;
 }
 
 Automaton::Table Matcher::table() const {

@@ -67,7 +67,8 @@ class Matcher {
   enum class Form { Auto, Automaton, Hashed };
   struct Options {
     Form form = Form::Auto;
-    Automaton::Table table = Automaton::Table::Auto;  // for the automaton
+    Automaton::Table table = Automaton::Table::Auto;      // for the automaton
+    Prefilter::Level prefilter = Prefilter::Level::Auto;  // for its byte-indexed table
   };
 
   // Calls back with every entry of a list, in list order.
@@ -101,6 +102,7 @@ class Matcher {
   // The form and table built (never Auto).
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
   Automaton::Table table() const;
+  Prefilter::Level prefilter() const;
 
   // Bytes held by the matcher's tables.
   std::size_t memoryBytes() const;

@@ -392,9 +392,15 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
 // The form that the size of the list picks.
 TEST(Matcher, PicksTheFormBySize) {
   EXPECT_EQ(Matcher(WordList{"ab", "cd"}).table(), Automaton::Table::Bytes);
+#if defined(__i386__) || defined(__x86_64__)
+  // The prefilter goes with the byte table, where the processor has SSSE3.
+  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).prefilter(),
+            __builtin_cpu_supports("ssse3") ? Prefilter::Level::Ssse3 : Prefilter::Level::Off);
+#endif
   WordList medium;
   for (int i = 0; i < 60; ++i) medium.push_back("q" + std::to_string(10000 + i * 7919 % 90000));
   EXPECT_EQ(Matcher(medium).table(), Automaton::Table::Classes);
+  EXPECT_EQ(Matcher(medium).prefilter(), Prefilter::Level::Off);
   WordList large;
   for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
   EXPECT_EQ(Matcher(large).table(), Automaton::Table::ClassesEightParts);

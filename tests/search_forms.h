@@ -9,6 +9,8 @@
 
 namespace filter::testing {
 
+// Every form, and the byte table with and without its prefilter (forced to a level: the tests
+// run on a processor that has it).
 struct SearchForm {
   const char* name;
   Matcher::Options options;
@@ -17,10 +19,12 @@ struct SearchForm {
 inline const std::vector<SearchForm>& searchForms() {
   using T = Automaton::Table;
   static const std::vector<SearchForm> forms = {
-      {"ByteTable", {Matcher::Form::Automaton, T::Bytes}},
-      {"ClassTable", {Matcher::Form::Automaton, T::Classes}},
-      {"ClassTableEightParts", {Matcher::Form::Automaton, T::ClassesEightParts}},
-      {"Hashed", {Matcher::Form::Hashed, T::Auto}},
+      {"ByteTable", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Off}},
+      {"ByteTableSsse3", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Ssse3}},
+      {"ClassTable", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Off}},
+      {"ClassTableEightParts",
+       {Matcher::Form::Automaton, T::ClassesEightParts, Prefilter::Level::Off}},
+      {"Hashed", {Matcher::Form::Hashed, T::Auto, Prefilter::Level::Off}},
   };
   return forms;
 }
