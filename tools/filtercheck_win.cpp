@@ -45,6 +45,17 @@ std::wstring wide(std::string_view text, UINT codePage) {
   return w;
 }
 
+// UTF-16 text as Windows-1251, "?" for what it cannot hold (never a look-alike).
+std::string to1251(std::wstring_view w) {
+  if (w.empty()) return {};
+  const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
+                                    static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), s.data(), n,
+                      "?", nullptr);
+  return s;
+}
+
 // Writes UTF-8 text: to a console as UTF-16 (right whatever its code page), elsewhere (a file,
 // a pipe) as the UTF-8 bytes.
 void write(HANDLE out, const std::string& utf8) {
@@ -75,12 +86,7 @@ bool readLine(std::string& line) {
       if (c == L'\n') break;
       if (c != L'\r') w += c;
     }
-    if (w.empty()) return true;
-    const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
-                                      static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
-    line.resize(static_cast<std::size_t>(n));
-    WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()),
-                        line.data(), n, "?", nullptr);
+    line = to1251(w);
     return true;
   }
   std::string bytes;
@@ -93,11 +99,7 @@ bool readLine(std::string& line) {
     line = bytes;
     return true;
   }
-  const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
-                                    static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
-  line.resize(static_cast<std::size_t>(n));
-  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), line.data(),
-                      n, "?", nullptr);
+  line = to1251(w);
   return true;
 }
 
