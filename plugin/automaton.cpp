@@ -241,14 +241,13 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
     for (std::size_t id = 0; id < states; ++id)
       for (int b = 0; b < 256; ++b)
         direct_[(id << 8) | b] = static_cast<uint16_t>((delta_[id * C + class_[b]] / C) << 8);
-    // Where a pattern can start, from its first two bytes.
-    for (std::size_t i = 0; i < n && prefilter != Prefilter::Level::Off; ++i)
-      if (folded.kind[i] == Kind::Plain) {
-        const std::string_view f = folded[i];
-        prefilter_.add(static_cast<unsigned char>(f[0]),
-                       f.size() > 1 ? static_cast<unsigned char>(f[1]) : -1, fold);
-      }
-    prefilter_.finish(prefilter);
+  }
+  // Where a pattern can start, from its first bytes: for tables in the first-level cache,
+  // where the scan is quick anyway once it runs only near the candidates.
+  if (inCache && table_ != Table::ClassesEightParts && prefilter != Prefilter::Level::Off) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (folded.kind[i] == Kind::Plain) prefilter_.add(folded[i]);
+    prefilter_.finish(prefilter, fold);
   }
 }
 
@@ -263,11 +262,14 @@ std::size_t Automaton::memoryBytes() const {
 // The whole text in one pass, the automaton run only from the places where a pattern can start
 // (and on until it is back at the root): elsewhere it would stay at the root, or in a state no
 // occurrence can come of, since every occurrence starts at such a place.
+template <bool Direct>
 void Automaton::scanFiltered(const unsigned char* t, std::size_t n,
                              std::vector<Occurrence>& hits) const {
   prefilter_.mark(t, n, marks_);
+  const uint32_t* d = delta_.data();
   const uint16_t* d16 = direct_.data();
-  const uint32_t fm = firstMatchDirect_;
+  const uint32_t* cls = class_.data();
+  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
   std::size_t i = 0;  // the next place the automaton has not read
   for (std::size_t w = 0; w < marks_.size(); ++w) {
     for (uint64_t m = marks_[w]; m; m &= m - 1) {
@@ -276,9 +278,10 @@ void Automaton::scanFiltered(const unsigned char* t, std::size_t n,
       i = c;
       uint32_t s = 0;
       do {
-        s = d16[s + t[i]];
+        s = Direct ? d16[s + t[i]] : d[s + cls[t[i]]];
         if (s >= fm) [[unlikely]]
-          hits.push_back(occurrence(i, (s - fm) >> 8));
+          hits.push_back(
+              occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32));
         ++i;
       } while (s != 0 && i < n);
     }
@@ -363,7 +366,9 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const
   if (patternLength_.empty()) return;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
-  if (prefilter_.on()) return scanFiltered(t, n, hits);
+  if (prefilter_.on())
+    return table_ == Table::Bytes ? scanFiltered<true>(t, n, hits)
+                                  : scanFiltered<false>(t, n, hits);
   const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
   if (n / parts < 64 || n / parts < 4 * maxLength_) {
     if (table_ == Table::Bytes)

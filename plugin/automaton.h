@@ -85,12 +85,14 @@ class Automaton {
   uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 
   Table table() const { return table_; }
-  // The prefilter's level: the byte-indexed table only; Off for the others.
+  // The prefilter's level: Off for the table out of cache, and where it would let through
+  // too many places.
   Prefilter::Level prefilter() const { return prefilter_.level(); }
   std::size_t memoryBytes() const;
 
  private:
   static constexpr std::size_t kMaxParts = 8;
+  template <bool Direct>
   void scanFiltered(const unsigned char* text, std::size_t n,
                     std::vector<search::Occurrence>& hits) const;
   template <bool Direct>
@@ -106,7 +108,7 @@ class Automaton {
   }
 
   Table table_ = Table::Classes;
-  Prefilter prefilter_;                // with the byte-indexed table
+  Prefilter prefilter_;                // with the tables in cache
   std::array<uint32_t, 256> class_{};  // message byte -> its class (column of delta_)
   uint32_t classes_ = 1;
   std::vector<uint32_t> delta_;       // next state, premultiplied by classes_

@@ -1,5 +1,7 @@
-// The SIMD prefilter: its nibble masks, and the search for candidate places.
+// The SIMD prefilter: its buckets and nibble masks, and the search for candidate places.
 #include "prefilter.h"
+
+#include <algorithm>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
@@ -8,69 +10,231 @@
 
 namespace filter {
 
-void Prefilter::add(unsigned char first, int second, const FoldTable& fold) {
-  const unsigned bucket = (first * 7u) & 7u;  // pairs with one first byte share a bucket
-  const auto bit = static_cast<uint8_t>(1u << bucket);
-  for (int x = 0; x < 256; ++x) {
-    if (fold[x] == first) lo_[0][x & 15] |= bit, hi_[0][x >> 4] |= bit;
-    if (second < 0 || fold[x] == second) lo_[1][x & 15] |= bit, hi_[1][x >> 4] |= bit;
-  }
-  any_ = true;
+namespace {
+
+constexpr std::size_t K = Prefilter::kPrefix;
+
+// Russian letters per thousand letters of text, а to я (ё apart); commonly published figures.
+constexpr double kLetters[32] = {80.1, 15.9, 45.4, 17.0,  29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9,
+                                 44.0, 32.1, 67.0, 109.7, 28.1, 47.3, 54.7, 62.6, 26.2, 2.6,  9.7,
+                                 4.8,  14.4, 7.3,  3.6,   0.4,  19.0, 17.4, 3.2,  6.4,  20.1};
+constexpr double kYo = 0.4;
+
+// The nibble sets of one bucket at one prefix position: bit l of lo when a byte of low nibble
+// l is let through, bit h of hi for high nibble h. The bucket lets through their product.
+struct NibbleSets {
+  uint16_t lo = 0, hi = 0;
+  void add(unsigned x) { lo |= uint16_t(1u << (x & 15)), hi |= uint16_t(1u << (x >> 4)); }
+};
+
+double weight(NibbleSets s) {
+  double w = 0;
+  for (unsigned h = 0; h < 16; ++h)
+    if (s.hi >> h & 1)
+      for (unsigned l = 0; l < 16; ++l)
+        if (s.lo >> l & 1) w += Prefilter::frequency(static_cast<unsigned char>(h << 4 | l));
+  return w;
 }
 
-void Prefilter::finish(Level level) {
-  if (!any_) level = Level::Off;
+using Bucket = std::array<NibbleSets, K>;
+
+// The bucket with the prefix added (every byte folding to a prefix byte; any byte past its end).
+Bucket with(Bucket b, std::string_view prefix, const FoldTable& fold) {
+  for (std::size_t p = 0; p < K; ++p) {
+    if (p >= prefix.size()) {
+      b[p] = {0xFFFF, 0xFFFF};
+      continue;
+    }
+    for (unsigned x = 0; x < 256; ++x)
+      if (fold[x] == static_cast<unsigned char>(prefix[p])) b[p].add(x);
+  }
+  return b;
+}
+
+// How likely the bucket is to let a place of Russian text through (positions independent).
+double likelihood(const Bucket& b) {
+  if (b[0].lo == 0) return 0;  // empty
+  double l = 1;
+  for (const NibbleSets& s : b) l *= std::min(1.0, weight(s));
+  return l;
+}
+
+}  // namespace
+
+double Prefilter::frequency(unsigned char x) {
+  // Of all characters: letters about 80 %, spaces 15 %, the rest punctuation and digits;
+  // capitals a twentieth of their small letters; Latin letters rare.
+  if (x >= 0xE0) return kLetters[x - 0xE0] * 0.8e-3;
+  if (x >= 0xC0) return kLetters[x - 0xC0] * 0.04e-3;
+  if (x == 0xB8) return kYo * 0.8e-3;
+  if (x == 0xA8) return kYo * 0.04e-3;
+  if (x == ' ') return 0.15;
+  if (x == '.' || x == ',') return 0.012;
+  if (x == '!' || x == '?' || x == '-' || x == '\r' || x == '\n') return 0.003;
+  if ((x >= 'a' && x <= 'z') || (x >= '0' && x <= '9')) return 0.001;
+  if (x >= 'A' && x <= 'Z') return 0.0002;
+  return 0.00005;
+}
+
+Prefilter::Level Prefilter::supported() {
 #ifdef FILTER_PREFILTER_X86
-  if (level == Level::Auto) level = __builtin_cpu_supports("ssse3") ? Level::Ssse3 : Level::Off;
+  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
+#endif
+  return Level::Off;
+}
+
+void Prefilter::add(std::string_view folded) { prefixes_.emplace_back(folded.substr(0, K)); }
+
+void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
+  // Shortest first, each prefix once; each to the bucket it adds the least likelihood to.
+  std::sort(prefixes_.begin(), prefixes_.end(), [](const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+  });
+  prefixes_.erase(std::unique(prefixes_.begin(), prefixes_.end()), prefixes_.end());
+  std::array<Bucket, 8> buckets{};
+  std::array<double, 8> like{};
+  for (const std::string& prefix : prefixes_) {
+    std::size_t best = 0;
+    double bestGain = 2;
+    Bucket bestBucket{};
+    for (std::size_t b = 0; b < buckets.size(); ++b) {
+      const Bucket next = with(buckets[b], prefix, fold);
+      const double gain = likelihood(next) - like[b];
+      if (gain < bestGain) best = b, bestGain = gain, bestBucket = next;
+    }
+    buckets[best] = bestBucket;
+    like[best] += bestGain;
+  }
+  double none = 1;  // the likelihood that no bucket lets a place through
+  for (std::size_t b = 0; b < buckets.size(); ++b) {
+    none *= 1 - std::min(1.0, like[b]);
+    for (std::size_t p = 0; p < K; ++p)
+      for (unsigned n = 0; n < 16; ++n) {
+        if (buckets[b][p].lo >> n & 1) lo_[p][n] |= uint8_t(1u << b);
+        if (buckets[b][p].hi >> n & 1) hi_[p][n] |= uint8_t(1u << b);
+      }
+  }
+  rate_ = 1 - none;
+  const bool any = !prefixes_.empty();
+  prefixes_.clear();
+  prefixes_.shrink_to_fit();
+  const Level best = supported();
+  if (level == Level::Auto)
+    level = rate_ <= maxRate ? best : Level::Off;
+  else if (level == Level::Avx2 && best != Level::Avx2)
+    level = best;
+  else if (level == Level::Ssse3 && best == Level::Off)
+    level = Level::Off;
+  level_ = any ? level : Level::Off;
+}
+
+namespace {
+
+using Masks = std::array<std::array<uint8_t, 16>, K>;
+
+// Whether place i (with i + K <= n) is a candidate, one byte at a time.
+bool candidate(const unsigned char* t, const Masks& lo, const Masks& hi) {
+  unsigned m = 0xFF;
+  for (std::size_t p = 0; p < K; ++p) m &= lo[p][t[p] & 15] & hi[p][t[p] >> 4];
+  return m != 0;
+}
+
+#ifdef FILTER_PREFILTER_X86
+// The buckets that may hold a prefix whose byte p stands at t (for 16 places).
+__attribute__((target("ssse3"), always_inline)) inline __m128i bucketsSsse3(const unsigned char* t,
+                                                                            std::size_t p,
+                                                                            const __m128i* l,
+                                                                            const __m128i* h) {
+  const __m128i nibble = _mm_set1_epi8(0x0F);
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
+  return _mm_and_si128(_mm_shuffle_epi8(l[p], _mm_and_si128(v, nibble)),
+                       _mm_shuffle_epi8(h[p], _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
+}
+
+// The places of one block (16 bytes at t) let through by the masks, as bits.
+__attribute__((target("ssse3"), always_inline)) inline unsigned blockSsse3(const unsigned char* t,
+                                                                           const __m128i* l,
+                                                                           const __m128i* h) {
+  static_assert(K == 3);
+  const __m128i m = _mm_and_si128(_mm_and_si128(bucketsSsse3(t, 0, l, h), bucketsSsse3(t, 1, l, h)),
+                                  bucketsSsse3(t, 2, l, h));
+  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128()))) &
+         0xFFFFu;
+}
+
+// The candidates among 64 places from t (t + 66 readable) into one word: four blocks of 16.
+__attribute__((target("ssse3"))) void markSsse3(const unsigned char* t, std::size_t words,
+                                                uint64_t* marks, const Masks& lo, const Masks& hi) {
+  __m128i l[K], h[K];
+  for (std::size_t p = 0; p < K; ++p) {
+    l[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(lo[p].data()));
+    h[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(hi[p].data()));
+  }
+  for (std::size_t w = 0; w < words; ++w, t += 64) {
+    const uint64_t low = blockSsse3(t, l, h) | blockSsse3(t + 16, l, h) << 16;
+    const uint64_t high = blockSsse3(t + 32, l, h) | blockSsse3(t + 48, l, h) << 16;
+    marks[w] = low | high << 32;
+  }
+}
+
+// The buckets that may hold a prefix whose byte p stands at t (for 32 places).
+__attribute__((target("avx2"), always_inline)) inline __m256i bucketsAvx2(const unsigned char* t,
+                                                                          std::size_t p,
+                                                                          const __m256i* l,
+                                                                          const __m256i* h) {
+  const __m256i nibble = _mm256_set1_epi8(0x0F);
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p));
+  return _mm256_and_si256(
+      _mm256_shuffle_epi8(l[p], _mm256_and_si256(v, nibble)),
+      _mm256_shuffle_epi8(h[p], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
+}
+
+// The places of one block (32 bytes at t) let through by the masks, as bits.
+__attribute__((target("avx2"), always_inline)) inline uint32_t blockAvx2(const unsigned char* t,
+                                                                         const __m256i* l,
+                                                                         const __m256i* h) {
+  static_assert(K == 3);
+  const __m256i m = _mm256_and_si256(
+      _mm256_and_si256(bucketsAvx2(t, 0, l, h), bucketsAvx2(t, 1, l, h)), bucketsAvx2(t, 2, l, h));
+  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
+}
+
+// The same, two blocks of 32.
+__attribute__((target("avx2"))) void markAvx2(const unsigned char* t, std::size_t words,
+                                              uint64_t* marks, const Masks& lo, const Masks& hi) {
+  __m256i l[K], h[K];
+  for (std::size_t p = 0; p < K; ++p) {
+    l[p] =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lo[p].data())));
+    h[p] =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hi[p].data())));
+  }
+  for (std::size_t w = 0; w < words; ++w, t += 64)
+    marks[w] = uint64_t{blockAvx2(t, l, h)} | uint64_t{blockAvx2(t + 32, l, h)} << 32;
+}
+#endif
+
+}  // namespace
+
+void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t>& marks) const {
+  marks.resize((n + 63) / 64);
+  // Whole words while the prefixes of all their places are in the text.
+  std::size_t words = n >= K - 1 ? (n - (K - 1)) / 64 : 0;
+#ifdef FILTER_PREFILTER_X86
+  if (level_ == Level::Avx2)
+    markAvx2(t, words, marks.data(), lo_, hi_);
+  else if (level_ == Level::Ssse3)
+    markSsse3(t, words, marks.data(), lo_, hi_);
+  else
+    words = 0;
 #else
-  level = Level::Off;
+  words = 0;
 #endif
-  level_ = level;
+  std::fill(marks.begin() + static_cast<std::ptrdiff_t>(words), marks.end(), 0);
+  std::size_t i = words * 64;
+  for (; i + K <= n; ++i)
+    if (candidate(t + i, lo_, hi_)) marks[i >> 6] |= uint64_t{1} << (i & 63);
+  for (; i < n; ++i) marks[i >> 6] |= uint64_t{1} << (i & 63);
 }
-
-#ifdef FILTER_PREFILTER_X86
-__attribute__((target("ssse3"))) static void markSsse3(
-    const unsigned char* t, std::size_t n, uint64_t* marks,
-    const std::array<std::array<uint8_t, 16>, 2>& lo,
-    const std::array<std::array<uint8_t, 16>, 2>& hi) {
-  const __m128i lo0 = _mm_load_si128(reinterpret_cast<const __m128i*>(lo[0].data()));
-  const __m128i hi0 = _mm_load_si128(reinterpret_cast<const __m128i*>(hi[0].data()));
-  const __m128i lo1 = _mm_load_si128(reinterpret_cast<const __m128i*>(lo[1].data()));
-  const __m128i hi1 = _mm_load_si128(reinterpret_cast<const __m128i*>(hi[1].data()));
-  const __m128i nibble = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
-  std::size_t i = 0;
-  // Sixteen places at a time, while the pair's second byte is there for all of them.
-  for (; i + 17 <= n; i += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + i + 1));
-    const __m128i ma =
-        _mm_and_si128(_mm_shuffle_epi8(lo0, _mm_and_si128(a, nibble)),
-                      _mm_shuffle_epi8(hi0, _mm_and_si128(_mm_srli_epi16(a, 4), nibble)));
-    const __m128i mb =
-        _mm_and_si128(_mm_shuffle_epi8(lo1, _mm_and_si128(b, nibble)),
-                      _mm_shuffle_epi8(hi1, _mm_and_si128(_mm_srli_epi16(b, 4), nibble)));
-    const auto hits = static_cast<uint64_t>(
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(ma, mb), zero))) &
-        0xFFFFu);
-    marks[i >> 6] |= hits << (i & 63);  // i is a multiple of 16: the sixteen bits fit in a word
-  }
-  // The rest one place at a time, the same test.
-  for (; i + 1 < n; ++i) {
-    const unsigned x = t[i], y = t[i + 1];
-    if (lo[0][x & 15] & hi[0][x >> 4] & lo[1][y & 15] & hi[1][y >> 4])
-      marks[i >> 6] |= uint64_t{1} << (i & 63);
-  }
-}
-#endif
-
-void Prefilter::mark(const unsigned char* text, std::size_t n, std::vector<uint64_t>& marks) const {
-  marks.assign((n + 63) / 64, 0);
-  if (n == 0) return;
-#ifdef FILTER_PREFILTER_X86
-  if (level_ == Level::Ssse3) markSsse3(text, n, marks.data(), lo_, hi_);
-#endif
-  (void)text;
-  marks[(n - 1) >> 6] |= uint64_t{1} << ((n - 1) & 63);
-}
-
 }  // namespace filter

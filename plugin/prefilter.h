@@ -1,18 +1,26 @@
 // A SIMD prefilter for the automaton of short lists: where in a message a pattern can start,
-// found sixteen bytes at a time, so that the scan runs the automaton only near those places.
+// found 16 (SSSE3) or 32 (AVX2) bytes at a time, so that the scan runs the automaton only near
+// those places.
 //
-// Each pattern is known by its first two folded bytes (one, for a pattern of one byte). A place
-// is a candidate when its byte and the next one could be such a pair: every byte that folds to
-// the first (or the second) byte counts, and the pairs are kept in eight buckets by nibble
-// masks (pshufb), so that a candidate may be a false one (the automaton then finds nothing),
-// but a true start is never missed. On Russian prose the built-in roots' pairs start at about
-// 2 % of the places; their single first letters at a third of them, hence two bytes.
+// Each pattern is known by its first three folded bytes (fewer for a shorter pattern: any byte
+// may follow it). A place is a candidate when its byte and the two after it could be such a
+// prefix: every byte that folds to a prefix byte counts, and the prefixes are kept in eight
+// buckets by nibble masks (pshufb), so that a candidate may be a false one (the automaton then
+// finds nothing), but a true start is never missed. Measured on Russian prose with the
+// built-in roots: one first letter matches at 33 % of the places, two at 1.9 %, three at
+// 0.07 %; the masks of three give about 0.2-0.3 %.
+//
+// The buckets: prefixes are taken shortest first and each goes to the bucket it makes the
+// least likely to match, by the letter frequencies of Russian text (frequency()): so a
+// one-letter pattern, which matches wherever its letter is, does not drag others with it.
 #ifndef FILTER_PLUGIN_PREFILTER_H
 #define FILTER_PLUGIN_PREFILTER_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "search.h"
@@ -21,29 +29,44 @@ namespace filter {
 
 class Prefilter {
  public:
-  // Which instructions the search uses: none (the prefilter is off), or SSSE3 (pshufb).
-  // Auto: SSSE3 where the processor has it.
-  enum class Level : uint8_t { Auto, Off, Ssse3 };
+  // Which instructions the search uses: none (the prefilter is off), SSSE3 (pshufb on 16
+  // bytes) or AVX2 (32 bytes). Auto: the best the processor has; a forced level the processor
+  // lacks falls back to the best it has below it.
+  enum class Level : uint8_t { Auto, Off, Ssse3, Avx2 };
+  static constexpr std::size_t kPrefix = 3;  // bytes of each pattern the masks hold
 
   Prefilter() = default;
-  // Adds a pattern by its folded text's first bytes (second = -1 for a one-byte pattern).
-  void add(unsigned char first, int second, const FoldTable& fold);
-  // Decides the level (Auto: by the processor); Off when nothing was added.
-  void finish(Level level);
+  // Adds a pattern by its folded text (only the first kPrefix bytes count).
+  void add(std::string_view folded);
+  // Fills the buckets and decides the level (Auto: by the processor); Off when nothing was
+  // added, or when the masks would let through more than maxRate of the places of Russian
+  // text (then the prefilter would only cost).
+  void finish(Level level, const FoldTable& fold, double maxRate = 0.25);
 
   bool on() const { return level_ != Level::Off; }
   Level level() const { return level_; }
+  // The share of the places of Russian text that the masks let through, by frequency().
+  double expectedRate() const { return rate_; }
 
   // Sets bit i of marks (64 places a word) for every candidate place i of the n bytes of text;
-  // the last place is always marked (the pair would need a byte after it).
+  // the last kPrefix - 1 places are always marked (the prefix would run past the end).
   void mark(const unsigned char* text, std::size_t n, std::vector<uint64_t>& marks) const;
 
+  // How often byte x stands in Russian chat text (Windows-1251), relative: the weights that
+  // place the patterns in the buckets.
+  static double frequency(unsigned char x);
+
+  // The best level this processor has.
+  static Level supported();
+
  private:
-  // Per bucket bit: lo[k][n] has bit b when a byte of low nibble n may be byte k of a pattern
-  // in bucket b; hi[k][n] the same for the high nibble.
-  alignas(16) std::array<std::array<uint8_t, 16>, 2> lo_{}, hi_{};
+  // lo[k][n] has bit b when a byte of low nibble n may be byte k of a pattern in bucket b;
+  // hi[k][n] the same for the high nibble.
+  using Masks = std::array<std::array<uint8_t, 16>, kPrefix>;
+  alignas(16) Masks lo_{}, hi_{};
+  std::vector<std::string> prefixes_;  // until finish()
   Level level_ = Level::Off;
-  bool any_ = false;
+  double rate_ = 1;
 };
 
 }  // namespace filter

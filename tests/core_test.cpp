@@ -172,8 +172,14 @@ TEST(LowerCase, KeepsLength) {
 inline void expectBuilt(const Matcher& m, const SearchForm& form, bool exact = true) {
   EXPECT_EQ(m.form(), form.options.form) << form.name;
   if (form.options.form != Matcher::Form::Automaton) return;
-  if (exact || form.options.table != Automaton::Table::Bytes)
+  if (exact || form.options.table != Automaton::Table::Bytes) {
     EXPECT_EQ(m.table(), form.options.table) << form.name;
+  }
+  // A forced prefilter runs at its level, or at the best one below it that the processor has.
+  const Prefilter::Level asked = form.options.prefilter;
+  if (asked != Prefilter::Level::Auto && m.prefilter() != Prefilter::Level::Off) {
+    EXPECT_EQ(m.prefilter(), std::min(asked, Prefilter::supported())) << form.name;
+  }
 }
 
 const WordList& builtins() {
@@ -393,14 +399,28 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
 TEST(Matcher, PicksTheFormBySize) {
   EXPECT_EQ(Matcher(WordList{"ab", "cd"}).table(), Automaton::Table::Bytes);
 #if defined(__i386__) || defined(__x86_64__)
-  // The prefilter goes with the byte table, where the processor has SSSE3.
-  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).prefilter(),
-            __builtin_cpu_supports("ssse3") ? Prefilter::Level::Ssse3 : Prefilter::Level::Off);
+  // The prefilter goes with the tables in cache, at the best level the processor has, and
+  // with every forced level on the built-in list.
+  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).prefilter(), Prefilter::supported());
+  EXPECT_EQ(Matcher(builtins()).prefilter(), Prefilter::supported());
+  for (const SearchForm& form : searchForms())
+    if (form.options.table != Automaton::Table::ClassesEightParts &&
+        form.options.form == Matcher::Form::Automaton) {
+      EXPECT_EQ(Matcher(builtins(), form.options).prefilter(),
+                std::min(form.options.prefilter, Prefilter::supported()))
+          << form.name;
+    }
 #endif
   WordList medium;
   for (int i = 0; i < 60; ++i) medium.push_back("q" + std::to_string(10000 + i * 7919 % 90000));
   EXPECT_EQ(Matcher(medium).table(), Automaton::Table::Classes);
-  EXPECT_EQ(Matcher(medium).prefilter(), Prefilter::Level::Off);
+#if defined(__i386__) || defined(__x86_64__)
+  EXPECT_EQ(Matcher(medium).prefilter(), Prefilter::supported());  // rare 'q': few candidates
+#endif
+  // Every small letter alone: nearly every place of a Russian text would be a candidate.
+  WordList letters;
+  for (const char c : cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя")) letters.push_back(std::string(1, c));
+  EXPECT_EQ(Matcher(letters).prefilter(), Prefilter::Level::Off);
   WordList large;
   for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
   EXPECT_EQ(Matcher(large).table(), Automaton::Table::ClassesEightParts);

@@ -26,7 +26,9 @@ class HostileTest : public ::testing::Test {
     const bool hadWordFile = fs::exists(dir.path() / "words.txt");
     const auto before = snapshot(dir.path());
     captureStderr([&] { m->init(); });
-    if (hadWordFile) EXPECT_EQ(snapshot(dir.path()), before) << "init changed the folder";
+    if (hadWordFile) {
+      EXPECT_EQ(snapshot(dir.path()), before) << "init changed the folder";
+    }
     return m;
   }
   std::string process(Module& m, const std::string& text) {
@@ -111,7 +113,9 @@ TEST_F(HostileTest, FiftyMegabytesOfEmptyLinesInBoundedMemory) {
   writeRepeated(dir.path() / "words.txt", "\n", 50 * kMiB);
   const std::size_t before = peakMemory();
   auto m = loadAndInit();
-  if (kMeasuresMemory) EXPECT_LE(peakMemory() - before, 3 * 50 * kMiB + 64 * kMiB);
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 3 * 50 * kMiB + 64 * kMiB);
+  }
   EXPECT_EQ(process(*m, cp("идиот")), "*****");
 }
 
@@ -122,7 +126,9 @@ TEST_F(HostileTest, SparseGigabyteFileReadToItsFirstZero) {
   Module m(dir.path());
   const std::size_t before = peakMemory();
   EXPECT_EQ(initOutcome(m), "ok");
-  if (kMeasuresMemory) EXPECT_LT(peakMemory() - before, 64 * kMiB);
+  if (kMeasuresMemory) {
+    EXPECT_LT(peakMemory() - before, 64 * kMiB);
+  }
   EXPECT_EQ(process(m, "zzq"), "***");
 }
 
@@ -135,7 +141,9 @@ TEST_F(HostileTest, HundredMillionCharactersInBoundedMemory) {
   std::vector<char> out(QV_OUT_SIZE, '\x55');
   const std::size_t before = peakMemory();
   captureStderr([&] { m->processor(message.chars(), out.data()); });
-  if (kMeasuresMemory) EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  }
   EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, '*'));
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }

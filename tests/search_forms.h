@@ -9,8 +9,8 @@
 
 namespace filter::testing {
 
-// Every form, and the byte table with and without its prefilter (forced to a level: the tests
-// run on a processor that has it).
+// Every form, and the tables in cache with and without their prefilter, forced to each level
+// (a level the processor lacks falls back to the best it has; expectBuilt says which ran).
 struct SearchForm {
   const char* name;
   Matcher::Options options;
@@ -21,7 +21,10 @@ inline const std::vector<SearchForm>& searchForms() {
   static const std::vector<SearchForm> forms = {
       {"ByteTable", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Off}},
       {"ByteTableSsse3", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Ssse3}},
+      {"ByteTableAvx2", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Avx2}},
       {"ClassTable", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Off}},
+      {"ClassTableSsse3", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Ssse3}},
+      {"ClassTableAvx2", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Avx2}},
       {"ClassTableEightParts",
        {Matcher::Form::Automaton, T::ClassesEightParts, Prefilter::Level::Off}},
       {"Hashed", {Matcher::Form::Hashed, T::Auto, Prefilter::Level::Off}},
