@@ -2,6 +2,7 @@
 #include "prefilter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <immintrin.h>
@@ -133,13 +134,6 @@ namespace {
 
 using Masks = std::array<std::array<uint8_t, 16>, K>;
 
-// Whether place i (with i + K <= n) is a candidate, one byte at a time.
-bool candidate(const unsigned char* t, const Masks& lo, const Masks& hi) {
-  unsigned m = 0xFF;
-  for (std::size_t p = 0; p < K; ++p) m &= lo[p][t[p] & 15] & hi[p][t[p] >> 4];
-  return m != 0;
-}
-
 #ifdef FILTER_PREFILTER_X86
 // The buckets that may hold a prefix whose byte p stands at t (for 16 places).
 __attribute__((target("ssse3"), always_inline)) inline __m128i bucketsSsse3(const unsigned char* t,
@@ -218,23 +212,33 @@ __attribute__((target("avx2"))) void markAvx2(const unsigned char* t, std::size_
 }  // namespace
 
 void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t>& marks) const {
-  marks.resize((n + 63) / 64);
-  // Whole words while the prefixes of all their places are in the text.
-  std::size_t words = n >= K - 1 ? (n - (K - 1)) / 64 : 0;
+  const std::size_t all = (n + 63) / 64;
+  marks.resize(all);
+  // Whole words while the prefixes of all their places are in the text; the rest (under 66
+  // bytes) from a copy with zeros after it, its bits past the last full prefix then set.
+  const std::size_t words = n >= K - 1 ? (n - (K - 1)) / 64 : 0;
+  alignas(32) unsigned char rest[2 * 64 + K] = {};
+  const std::size_t done = words * 64;
+  if (n > done) std::memcpy(rest, t + done, n - done);
+  uint64_t* restMarks = marks.data() + words;
+  const std::size_t restWords = all - words;  // 0, 1 or 2
+  switch (level_) {
 #ifdef FILTER_PREFILTER_X86
-  if (level_ == Level::Avx2)
-    markAvx2(t, words, marks.data(), lo_, hi_);
-  else if (level_ == Level::Ssse3)
-    markSsse3(t, words, marks.data(), lo_, hi_);
-  else
-    words = 0;
-#else
-  words = 0;
+    case Level::Avx2:
+      markAvx2(t, words, marks.data(), lo_, hi_);
+      markAvx2(rest, restWords, restMarks, lo_, hi_);
+      break;
+    case Level::Ssse3:
+      markSsse3(t, words, marks.data(), lo_, hi_);
+      markSsse3(rest, restWords, restMarks, lo_, hi_);
+      break;
 #endif
-  std::fill(marks.begin() + static_cast<std::ptrdiff_t>(words), marks.end(), 0);
-  std::size_t i = words * 64;
-  for (; i + K <= n; ++i)
-    if (candidate(t + i, lo_, hi_)) marks[i >> 6] |= uint64_t{1} << (i & 63);
-  for (; i < n; ++i) marks[i >> 6] |= uint64_t{1} << (i & 63);
+    default:  // every place
+      std::fill(marks.begin(), marks.end(), ~uint64_t{0});
+  }
+  for (std::size_t i = n >= K - 1 ? n - (K - 1) : 0; i < n; ++i)
+    marks[i >> 6] |= uint64_t{1} << (i & 63);
+  if (n & 63) marks[all - 1] &= ~uint64_t{0} >> (64 - (n & 63));  // no places past the end
 }
+
 }  // namespace filter
