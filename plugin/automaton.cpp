@@ -244,7 +244,8 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
   }
   // Where a pattern can start, from its first bytes: for tables in the first-level cache,
   // where the scan is quick anyway once it runs only near the candidates.
-  if (inCache && table_ != Table::ClassesEightParts && prefilter != Prefilter::Level::Off) {
+  if (inCache && (table_ == Table::Bytes || table_ == Table::Classes) &&
+      prefilter != Prefilter::Level::Off) {
     for (std::size_t i = 0; i < n; ++i)
       if (folded.kind[i] == Kind::Plain) prefilter_.add(folded[i]);
     prefilter_.finish(prefilter, fold);
@@ -262,104 +263,100 @@ std::size_t Automaton::memoryBytes() const {
 // The whole text in one pass, the automaton run only from the places where a pattern can start
 // (and on until it is back at the root): elsewhere it would stay at the root, or in a state no
 // occurrence can come of, since every occurrence starts at such a place.
-template <bool Direct>
+template <Automaton::Step S>
 void Automaton::scanFiltered(const unsigned char* t, std::size_t n,
                              std::vector<Occurrence>& hits) const {
   prefilter_.mark(t, n, marks_);
-  const uint32_t* d = delta_.data();
-  const uint16_t* d16 = direct_.data();
-  const uint32_t* cls = class_.data();
-  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
+  const Stepper<S> step(*this);
+  const std::size_t words = marks_.size();
   std::size_t i = 0;  // the next place the automaton has not read
-  for (std::size_t w = 0; w < marks_.size(); ++w) {
-    for (uint64_t m = marks_[w]; m; m &= m - 1) {
-      const std::size_t c = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
-      if (c < i) continue;  // read already, on the way from an earlier place
-      i = c;
-      uint32_t s = 0;
-      do {
-        s = Direct ? d16[s + t[i]] : d[s + cls[t[i]]];
-        if (s >= fm) [[unlikely]]
-          hits.push_back(
-              occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32));
-        ++i;
-      } while (s != 0 && i < n);
+  std::size_t w = 0;  // the word of marks at hand, and its marks not yet taken
+  uint64_t m = words ? marks_[0] : 0;
+  for (;;) {
+    while (m == 0) {
+      if (++w >= words) return;
+      m = marks_[w];
     }
+    i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    uint32_t s = 0;
+    do {
+      s = step.next(s, t[i]);
+      if (step.matches(s)) [[unlikely]]
+        hits.push_back(occurrence(i, step.matchIndex(s)));
+      ++i;
+    } while (s != 0 && i < n);
+    if (i >= n) return;
+    // On from the place the automaton stopped at: the marks before it were read on the way.
+    if (i >> 6 != w) w = i >> 6, m = marks_[w];
+    m &= ~uint64_t{0} << (i & 63);
   }
 }
 
 // The whole text in one pass.
-template <bool Direct>
+template <Automaton::Step S>
 void Automaton::scanWhole(const unsigned char* t, std::size_t n,
                           std::vector<Occurrence>& hits) const {
-  const uint32_t* d = delta_.data();
-  const uint16_t* d16 = direct_.data();
-  const uint32_t* cls = class_.data();
-  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
+  const Stepper<S> step(*this);
   uint32_t s = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    s = Direct ? d16[s + t[i]] : d[s + cls[t[i]]];
-    if (s >= fm) [[unlikely]]
-      hits.push_back(occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32));
+    s = step.next(s, t[i]);
+    if (step.matches(s)) [[unlikely]]
+      hits.push_back(occurrence(i, step.matchIndex(s)));
   }
 }
 
 // Long texts are cut into K parts scanned in lockstep, so that K independent chains of table
 // lookups are in flight at once; each part after the first starts scanning the length of the
 // longest pattern early, so that occurrences ending in it are found whole.
-template <std::size_t K, bool Direct>
+template <std::size_t K, Automaton::Step S>
 void Automaton::scanParts(const unsigned char* t, std::size_t n,
                           std::vector<Occurrence>& hits) const {
   static_assert(K <= kMaxParts);
   const std::size_t part = n / K;
   std::vector<Occurrence>* more = &parts_[1];
-  const uint32_t* d = delta_.data();
-  const uint16_t* d16 = direct_.data();
-  const uint32_t* cls = class_.data();
-  const uint32_t fm = Direct ? firstMatchDirect_ : firstMatch_;
-  auto next = [&](uint32_t s, unsigned char b) -> uint32_t {
-    return Direct ? d16[s + b] : d[s + cls[b]];
-  };
-  auto found = [&](std::size_t i, uint32_t s) {
-    return occurrence(i, Direct ? (s - fm) >> 8 : (uint64_t{s - fm} * inverse_) >> 32);
-  };
+  const Stepper<S> step(*this);
+  auto found = [&](std::size_t i, uint32_t s) { return occurrence(i, step.matchIndex(s)); };
   uint32_t s[K] = {};
   for (std::size_t k = 1; k < K; ++k) {
     more[k - 1].clear();
     const std::size_t begin = k * part;
-    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = next(s[k], t[i]);
+    for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = step.next(s[k], t[i]);
   }
   for (std::size_t i = 0; i < part; ++i) {
     bool any = false;
     for (std::size_t k = 0; k < K; ++k) {
-      s[k] = next(s[k], t[k * part + i]);
-      any |= s[k] >= fm;
+      s[k] = step.next(s[k], t[k * part + i]);
+      any |= step.matches(s[k]);
     }
     if (any) [[unlikely]] {
       for (std::size_t k = 0; k < K; ++k)
-        if (s[k] >= fm) (k == 0 ? hits : more[k - 1]).push_back(found(k * part + i, s[k]));
+        if (step.matches(s[k])) (k == 0 ? hits : more[k - 1]).push_back(found(k * part + i, s[k]));
     }
   }
   // The rest after the last part, continuing its state.
   std::vector<Occurrence>& last = more[K - 2];
   uint32_t st = s[K - 1];
   for (std::size_t i = K * part; i < n; ++i) {
-    st = next(st, t[i]);
-    if (st >= fm) last.push_back(found(i, st));
+    st = step.next(st, t[i]);
+    if (step.matches(st)) last.push_back(found(i, st));
   }
   for (std::size_t k = 0; k + 1 < K; ++k) hits.insert(hits.end(), more[k].begin(), more[k].end());
 }
 
-bool Automaton::occursIn(std::string_view text) const {
-  if (patternLength_.empty()) return false;
-  const uint32_t* d = delta_.data();
-  const uint32_t* cls = class_.data();
+template <Automaton::Step S>
+bool Automaton::occursWith(std::string_view text) const {
+  const Stepper<S> step(*this);
   uint32_t s = 0;
   for (const char c : text) {
-    s = d[s + cls[static_cast<unsigned char>(c)]];
-    if (s >= firstMatch_) return true;
+    s = step.next(s, static_cast<unsigned char>(c));
+    if (step.matches(s)) return true;
   }
   return false;
+}
+
+bool Automaton::occursIn(std::string_view text) const {
+  if (patternLength_.empty()) return false;
+  return occursWith<Step::Classes>(text);
 }
 
 void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const {
@@ -367,20 +364,16 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits) const
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   if (prefilter_.on())
-    return table_ == Table::Bytes ? scanFiltered<true>(t, n, hits)
-                                  : scanFiltered<false>(t, n, hits);
+    return table_ == Table::Bytes ? scanFiltered<Step::Direct>(t, n, hits)
+                                  : scanFiltered<Step::Classes>(t, n, hits);
   const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
-  if (n / parts < 64 || n / parts < 4 * maxLength_) {
-    if (table_ == Table::Bytes)
-      scanWhole<true>(t, n, hits);
-    else
-      scanWhole<false>(t, n, hits);
-  } else if (table_ == Table::ClassesEightParts) {
-    scanParts<8, false>(t, n, hits);
-  } else if (table_ == Table::Bytes) {
-    scanParts<4, true>(t, n, hits);
-  } else {
-    scanParts<4, false>(t, n, hits);
+  if (n / parts < 64 || n / parts < 4 * maxLength_)
+    return table_ == Table::Bytes ? scanWhole<Step::Direct>(t, n, hits)
+                                  : scanWhole<Step::Classes>(t, n, hits);
+  switch (table_) {
+    case Table::Bytes: return scanParts<4, Step::Direct>(t, n, hits);
+    case Table::ClassesEightParts: return scanParts<8, Step::Classes>(t, n, hits);
+    default: return scanParts<4, Step::Classes>(t, n, hits);
   }
 }
 

@@ -92,15 +92,22 @@ class Automaton {
 
  private:
   static constexpr std::size_t kMaxParts = 8;
-  template <bool Direct>
+  // One step of the scan on each table: the next state, whether it ends an occurrence, and
+  // which match state it is.
+  enum class Step { Direct, Classes };
+  template <Step S>
+  struct Stepper;
+  template <Step S>
   void scanFiltered(const unsigned char* text, std::size_t n,
                     std::vector<search::Occurrence>& hits) const;
-  template <bool Direct>
+  template <Step S>
   void scanWhole(const unsigned char* text, std::size_t n,
                  std::vector<search::Occurrence>& hits) const;
-  template <std::size_t K, bool Direct>
+  template <std::size_t K, Step S>
   void scanParts(const unsigned char* text, std::size_t n,
                  std::vector<search::Occurrence>& hits) const;
+  template <Step S>
+  bool occursWith(std::string_view text) const;
   // The longest pattern's occurrence ending at index i, in the match state numbered index.
   search::Occurrence occurrence(std::size_t i, uint64_t index) const {
     const Match m = match_[index];
@@ -129,6 +136,29 @@ class Automaton {
   // Working space of find(), kept from call to call so that a message costs no allocation.
   mutable std::vector<search::Occurrence> parts_[kMaxParts];
   mutable std::vector<uint64_t> marks_;  // the prefilter's candidate places
+};
+
+template <>
+struct Automaton::Stepper<Automaton::Step::Direct> {
+  explicit Stepper(const Automaton& a) : d(a.direct_.data()), fm(a.firstMatchDirect_) {}
+  uint32_t next(uint32_t s, unsigned char b) const { return d[s + b]; }
+  bool matches(uint32_t s) const { return s >= fm; }
+  uint64_t matchIndex(uint32_t s) const { return (s - fm) >> 8; }
+  const uint16_t* d;
+  uint32_t fm;
+};
+
+template <>
+struct Automaton::Stepper<Automaton::Step::Classes> {
+  explicit Stepper(const Automaton& a)
+      : d(a.delta_.data()), cls(a.class_.data()), fm(a.firstMatch_), inverse(a.inverse_) {}
+  uint32_t next(uint32_t s, unsigned char b) const { return d[s + cls[b]]; }
+  bool matches(uint32_t s) const { return s >= fm; }
+  uint64_t matchIndex(uint32_t s) const { return (uint64_t{s - fm} * inverse) >> 32; }
+  const uint32_t* d;
+  const uint32_t* cls;
+  uint32_t fm;
+  uint64_t inverse;
 };
 
 }  // namespace filter

@@ -9,11 +9,23 @@
 // search form finds all of them in one pass; they are then applied entry by entry, tracking
 // masked positions in a bitset. Entries holding "*" can match stars, so they are searched in
 // the current folded text at their place in the order.
+//
+// One-character entries first: such an entry masks every place of its character that is still
+// there. When no entry ahead of it holds that character and none ahead holds "*", masking it
+// first changes nothing for those ahead (none of their occurrences has the character, and none
+// reads stars); the entries after it that hold the character were dropped as containing it, so
+// the others' occurrences have no such place either. So these characters are masked in one
+// pass over the message before the search, which then finds nothing more of them. This is what
+// keeps a message of one repeated letter, a list entry, as quick as a line of prose.
 #include "mask.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace filter {
 
@@ -145,6 +157,61 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
       starred_.push_back({entryOf[k], static_cast<uint32_t>(patternEntry_.size()), std::string(f)});
     }
   }
+
+  // The one-character entries masked before the search (see the top of the file).
+  std::array<bool, 256> ahead{};  // the characters of the entries ahead
+  for (std::size_t k = 0; k < folded.size(); ++k) {
+    const std::string_view f = folded[k];
+    if (folded.kind[k] == Kind::Starred) break;  // nothing after it qualifies
+    const auto c = static_cast<unsigned char>(f[0]);
+    if (folded.kind[k] == Kind::Plain && f.size() == 1 && !ahead[c]) {
+      std::vector<unsigned char> bytes;
+      for (unsigned x = 0; x < 256; ++x)
+        if (fold_[x] == c) bytes.push_back(static_cast<unsigned char>(x));
+      if (firstBytes_.size() + bytes.size() > kMaxFirstBytes) break;
+      for (const unsigned char x : bytes) firstBytes_.push_back(x), isFirstByte_[x] = true;
+    }
+    for (const char ch : f) ahead[static_cast<unsigned char>(ch)] = true;
+  }
+}
+
+// Copies the n bytes at from to to, each byte of firstBytes_ as "*", if there is one such
+// byte; whether there was (if not, nothing was copied).
+bool Matcher::copyMaskingFirstBytes(const char* from, std::size_t n, char* to) const {
+  std::size_t i = 0;
+#ifdef __SSE2__
+  __m128i bytes[kMaxFirstBytes];
+  const std::size_t count = firstBytes_.size();
+  for (std::size_t k = 0; k < count; ++k)
+    bytes[k] = _mm_set1_epi8(static_cast<char>(firstBytes_[k]));
+  const auto hits = [&](__m128i v) {
+    __m128i hit = _mm_cmpeq_epi8(v, bytes[0]);
+    for (std::size_t k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
+    return hit;
+  };
+  // Up to the first block holding one, without writing.
+  for (; i + 16 <= n; i += 16)
+    if (_mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i))))) break;
+  if (i + 16 <= n) {
+    std::memcpy(to, from, i);
+    const __m128i star = _mm_set1_epi8('*');
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+      const __m128i hit = hits(v);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                       _mm_or_si128(_mm_andnot_si128(hit, v), _mm_and_si128(hit, star)));
+    }
+    for (; i < n; ++i) to[i] = isFirstByte_[static_cast<unsigned char>(from[i])] ? '*' : from[i];
+    return true;
+  }
+#endif
+  std::size_t first = i;
+  while (first < n && !isFirstByte_[static_cast<unsigned char>(from[first])]) ++first;
+  if (first == n) return false;
+  std::memcpy(to, from, n);
+  for (i = first; i < n; ++i)
+    if (isFirstByte_[static_cast<unsigned char>(from[i])]) to[i] = '*';
+  return true;
 }
 
 Prefilter::Level Matcher::prefilter() const {
@@ -180,9 +247,17 @@ bool Matcher::maskInPlace(std::string_view message, std::size_t limit, std::stri
   if ((patternEntry_.empty() && starred_.empty()) || message.empty()) return false;
   // The part of the message that decides the first limit characters exactly.
   const std::size_t n = shown < message.size() ? window(message, shown) : message.size();
-  const std::string_view text = message.substr(0, n);
+  std::string_view text = message.substr(0, n);
   if (n >= UINT32_MAX) throw std::length_error("text too long");
   Scratch& sc = scratch_;
+  // The one-character entries first, into the result (for a message within the limit, where
+  // the window is the whole of it; and not when the steps are asked for).
+  bool firstMasked = false;
+  if (!firstBytes_.empty() && !steps && n == message.size()) {
+    sc.result.resize(n);
+    firstMasked = copyMaskingFirstBytes(text.data(), n, sc.result.data());
+    if (firstMasked) text = sc.result;
+  }
   sc.found.clear();
   std::visit([&](const auto& s) { s.find(text, sc.found); }, search_);
   // Past the window nothing more is shown, but a masking there still counts for the notice.
@@ -191,13 +266,17 @@ bool Matcher::maskInPlace(std::string_view message, std::size_t limit, std::stri
     return n < message.size() && occursIn(message.substr(n - back));
   };
   // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
-  if (sc.found.empty() && starred_.empty()) return maskedFurther();
+  if (sc.found.empty() && starred_.empty()) {
+    if (!firstMasked) return maskedFurther();
+    result = std::string_view(sc.result).substr(0, shown);
+    return true;
+  }
 
   struct {
     std::string& text;
     bool masked;
-  } r{sc.result, false};
-  r.text.assign(text);  // the same room from message to message
+  } r{sc.result, firstMasked};
+  if (!firstMasked) r.text.assign(text);  // the same room from message to message
   char* w = r.text.data();
   sc.bits.assign((n + 63) / 64, 0);
   uint64_t* bits = sc.bits.data();
@@ -346,13 +425,20 @@ bool Matcher::maskInPlace(std::string_view message, std::size_t limit, std::stri
       } else {
         // The same without the folded copy and the steps, its state in registers: the stars
         // written through a char pointer could otherwise alias every flag take() reads.
+        // Maskings that touch are written as one stretch [from, takenEnd).
+        std::size_t from = 0;
+        const auto flush = [&] {
+          if (takenEnd == from) return;
+          writeStars(w + from, takenEnd - from);
+          if (record) setBits(bits, from, takenEnd - from);
+        };
         for (; occ != groupEnd; ++occ) {
           const std::size_t start = occ->start;
           if (start < takenEnd || (check && anySet(bits, start, len))) continue;
-          writeStars(w + start, len);
-          if (record) setBits(bits, start, len);
+          if (start != takenEnd) flush(), from = start;
           takenEnd = start + len;
         }
+        flush();
         r.masked |= takenEnd != 0;
       }
     }

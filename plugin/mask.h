@@ -128,6 +128,7 @@ class Matcher {
 
  private:
   std::size_t window(std::string_view text, std::size_t limit) const;
+  bool copyMaskingFirstBytes(const char* from, std::size_t n, char* to) const;
   bool occursIn(std::string_view text) const;
   std::size_t maxLength() const;  // of the entries kept
 
@@ -142,6 +143,11 @@ class Matcher {
   std::vector<StarredEntry> starred_;    // entries holding "*", in list order
   std::vector<Inactive> inactive_;
   FoldTable fold_ = cp1251::kFold;
+  // The characters of the one-character entries that are masked before the search (see
+  // mask.cpp): every byte folding to one of them, at most kMaxFirstBytes.
+  static constexpr std::size_t kMaxFirstBytes = 16;
+  std::vector<unsigned char> firstBytes_;
+  std::array<bool, 256> isFirstByte_{};
   std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
   std::size_t starredMax_ = 0;  // the longest entry holding "*"
   // Working space of mask(), kept from call to call so that a message costs no allocation.

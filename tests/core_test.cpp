@@ -291,6 +291,21 @@ INSTANTIATE_TEST_SUITE_P(
         ::testing::ValuesIn(searchForms())),
     caseName);
 
+// One-character entries, masked before the search where nothing ahead of them could tell.
+INSTANTIATE_TEST_SUITE_P(
+    OneCharacterEntries, MaskWordsTest,
+    ::testing::Combine(
+        ::testing::Values(
+            MaskCase{"LetterFirst", {"a"}, true, "Banana", "B*n*n*", true},
+            MaskCase{"TwoLetters", {"a", "b"}, false, "abc", "**c", true},
+            MaskCase{"CyrillicLetter", {"х"}, true, "Хорошо, хер", "*орошо, *ер", true},
+            MaskCase{"LetterAfterEntryHoldingIt", {"ab", "a"}, false, "aab", "***", true},
+            MaskCase{"LetterAfterStarred", {"*b", "a"}, false, "ab*b", "*b**", true},
+            MaskCase{"StarredAfterLetter", {"a", "*b"}, false, "ab", "**", true},
+            MaskCase{"LetterTwice", {"a", "A"}, false, "AaB", "**B", true}),
+        ::testing::ValuesIn(searchForms())),
+    caseName);
+
 TEST(Matcher, DropsEntriesThatCanNeverMask) {
   const Matcher m(WordList{"ab", "", "**", "xaby", "AB", "cd", "c*d", "*ab"});
   EXPECT_EQ(m.activeEntries(), 3u);  // "ab", "cd", "c*d"
