@@ -189,7 +189,15 @@ bool Matcher::copyMaskingFirstBytes(const char* from, std::size_t n, char* to) c
     for (std::size_t k = 1; k < count; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, bytes[k]));
     return hit;
   };
-  // Up to the first block holding one, without writing.
+  // Up to the first block holding one, without writing: four blocks to a test, then one.
+  for (; i + 64 <= n; i += 64) {
+    const auto block = [&](std::size_t k) {
+      return hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + k)));
+    };
+    if (_mm_movemask_epi8(
+            _mm_or_si128(_mm_or_si128(block(0), block(16)), _mm_or_si128(block(32), block(48)))))
+      break;
+  }
   for (; i + 16 <= n; i += 16)
     if (_mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i))))) break;
   if (i + 16 <= n) {
