@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the Windows module's benchmark (build-windows/bench/quorv.exe) under Wine, pinned to one
-# CPU like the Linux benchmark, with the environment of the Windows test suites.
+# CPU like the Linux benchmark, with the environment of the Windows test suites. The table is
+# also kept in build-bench/bench-win.txt, for `make plot`.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=$top/build-windows/wineprefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 DISPLAY=
@@ -10,4 +11,6 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 wineboot </dev/null >/dev/null 2>&1 || true
 cd "$top/build-windows/bench"
 echo "The Windows module (32-bit DLL) under Wine:"
-taskset -c "${BENCH_CPU:-1}" wine quorv.exe "$top/build-windows/plugins/filter.qvx" 2>/dev/null
+mkdir -p "$top/build-bench"
+taskset -c "${BENCH_CPU:-1}" wine quorv.exe "$top/build-windows/plugins/filter.qvx" 2>/dev/null |
+  tee "$top/build-bench/bench-win.txt"
