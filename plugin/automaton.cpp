@@ -323,12 +323,13 @@ void Automaton::scanParts(const unsigned char* t, std::size_t n,
     for (std::size_t i = begin - (maxLength_ - 1); i < begin; ++i) s[k] = step.next(s[k], t[i]);
   }
   for (std::size_t i = 0; i < part; ++i) {
-    bool any = false;
+    // The top bit of step.below(s) tells a match state: one test for the K states.
+    uint32_t any = 0;
     for (std::size_t k = 0; k < K; ++k) {
       s[k] = step.next(s[k], t[k * part + i]);
-      any |= step.matches(s[k]);
+      any |= step.below(s[k]);
     }
-    if (any) [[unlikely]] {
+    if (any >> 31) [[unlikely]] {
       for (std::size_t k = 0; k < K; ++k)
         if (step.matches(s[k])) (k == 0 ? hits : more[k - 1]).push_back(found(k * part + i, s[k]));
     }

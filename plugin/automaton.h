@@ -143,6 +143,7 @@ struct Automaton::Stepper<Automaton::Step::Direct> {
   explicit Stepper(const Automaton& a) : d(a.direct_.data()), fm(a.firstMatchDirect_) {}
   uint32_t next(uint32_t s, unsigned char b) const { return d[s + b]; }
   bool matches(uint32_t s) const { return s >= fm; }
+  uint32_t below(uint32_t s) const { return fm - 1 - s; }  // top bit set: matches(s)
   uint64_t matchIndex(uint32_t s) const { return (s - fm) >> 8; }
   const uint16_t* d;
   uint32_t fm;
@@ -154,6 +155,7 @@ struct Automaton::Stepper<Automaton::Step::Classes> {
       : d(a.delta_.data()), cls(a.class_.data()), fm(a.firstMatch_), inverse(a.inverse_) {}
   uint32_t next(uint32_t s, unsigned char b) const { return d[s + cls[b]]; }
   bool matches(uint32_t s) const { return s >= fm; }
+  uint32_t below(uint32_t s) const { return fm - 1 - s; }  // top bit set: matches(s)
   uint64_t matchIndex(uint32_t s) const { return (uint64_t{s - fm} * inverse) >> 32; }
   const uint32_t* d;
   const uint32_t* cls;
