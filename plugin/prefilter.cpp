@@ -39,8 +39,9 @@ double weight(NibbleSets s) {
 
 using Bucket = std::array<NibbleSets, K>;
 
-// The bucket with the prefix added (every byte folding to a prefix byte; any byte past its end).
-Bucket with(Bucket b, std::string_view prefix, const FoldTable& fold) {
+// The nibble sets of a prefix alone: every byte folding to a prefix byte; any byte past its end.
+Bucket ofPrefix(std::string_view prefix, const FoldTable& fold) {
+  Bucket b{};
   for (std::size_t p = 0; p < K; ++p) {
     if (p >= prefix.size()) {
       b[p] = {0xFFFF, 0xFFFF};
@@ -49,6 +50,12 @@ Bucket with(Bucket b, std::string_view prefix, const FoldTable& fold) {
     for (unsigned x = 0; x < 256; ++x)
       if (fold[x] == static_cast<unsigned char>(prefix[p])) b[p].add(x);
   }
+  return b;
+}
+
+// The bucket with a prefix's nibble sets added.
+Bucket with(Bucket b, const Bucket& prefix) {
+  for (std::size_t p = 0; p < K; ++p) b[p].lo |= prefix[p].lo, b[p].hi |= prefix[p].hi;
   return b;
 }
 
@@ -96,11 +103,12 @@ void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
   std::array<Bucket, 8> buckets{};
   std::array<double, 8> like{};
   for (const std::string& prefix : prefixes_) {
+    const Bucket own = ofPrefix(prefix, fold);
     std::size_t best = 0;
     double bestGain = 2;
     Bucket bestBucket{};
     for (std::size_t b = 0; b < buckets.size(); ++b) {
-      const Bucket next = with(buckets[b], prefix, fold);
+      const Bucket next = with(buckets[b], own);
       const double gain = likelihood(next) - like[b];
       if (gain < bestGain) best = b, bestGain = gain, bestBucket = next;
     }
@@ -120,14 +128,10 @@ void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
   const bool any = !prefixes_.empty();
   prefixes_.clear();
   prefixes_.shrink_to_fit();
+  // Levels are ordered Off < Ssse3 < Avx2: a forced one is held to what the processor has.
   const Level best = supported();
-  if (level == Level::Auto)
-    level = rate_ <= maxRate ? best : Level::Off;
-  else if (level == Level::Avx2 && best != Level::Avx2)
-    level = best;
-  else if (level == Level::Ssse3 && best == Level::Off)
-    level = Level::Off;
-  level_ = any ? level : Level::Off;
+  if (level == Level::Auto) level = rate_ <= maxRate ? best : Level::Off;
+  level_ = any ? std::min(level, best) : Level::Off;
 }
 
 namespace {
