@@ -10,12 +10,14 @@ run:
 	@./build/quorv
 
 # Build and run every test: the native build, the same suites under the sanitizers, a short
-# run of every fuzz target, and the Windows module's suites under Wine.
+# run of every fuzz target, the Windows module's suites under Wine, and two builds of the
+# release from the committed sources, which must agree byte for byte.
 test: deps build asan fuzzers windows
 	ctest --preset native -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	bash scripts/run-fuzzers.sh $(FUZZ_SHORT_SECONDS)
 	bash scripts/run-windows-tests.sh
+	bash scripts/check-reproducible.sh $(JOBS)
 
 # The 32-bit Windows module (build-windows/plugins/filter.qvx) and its tests.
 windows:

@@ -173,6 +173,33 @@ void processorBench(benchmark::State& state, Setup* s, const std::string* text) 
   }
 }
 
+// Cold caches, as in a chat where the window runs between messages: 64 MiB walked before each
+// call (outside the time), the call itself timed by hand.
+std::vector<char>& evictionBuffer() {
+  static std::vector<char> buffer(std::size_t{64} << 20, 1);
+  return buffer;
+}
+
+void evictCaches() {
+  std::vector<char>& b = evictionBuffer();
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < b.size(); i += 64) sum += static_cast<unsigned char>(b[i]++);
+  benchmark::DoNotOptimize(sum);
+}
+
+void coldBench(benchmark::State& state, Setup* s, const std::string* text) {
+  HostString message(*text);
+  std::vector<char> out(QV_OUT_SIZE);
+  for (auto _ : state) {
+    evictCaches();
+    const auto t0 = std::chrono::steady_clock::now();
+    s->module->processor(message.chars(), out.data());
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out.data());
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+}
+
 #ifdef FILTER_HAVE_HYPERSCAN
 void hyperscanBench(benchmark::State& state, HyperscanFilter* filter, const std::string* text) {
   for (auto _ : state) filter->run(*text);
@@ -196,7 +223,7 @@ class Recorder : public benchmark::ConsoleReporter {
     for (const Run& r : runs) {
       if (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median") continue;
       std::string name = r.run_name.str();
-      name = name.substr(0, name.find("/min_time"));
+      name = name.substr(0, std::min(name.find("/min_time"), name.find("/iterations")));
       ns[name] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
@@ -238,17 +265,51 @@ int main(int argc, char** argv) {
   Setup& sStars = makeSetup("*+5x10000", starred);
   Setup& sDesc = makeSetup("a1000..a", descending);
   Setup& sRandom = makeSetup("random10MB", random);
+  // Entries of "a" and "*": every place of a message of "a"s is a candidate for each of them.
+  WordList aStars;
+  while (aStars.size() < 10000) {
+    std::string e(16, 'a');
+    for (char& c : e) c = rng() % 3 == 0 ? '*' : 'a';
+    if (e.find('*') != std::string::npos) aStars.push_back(e);
+  }
+  std::sort(aStars.begin(), aStars.end());
+  aStars.erase(std::unique(aStars.begin(), aStars.end()), aStars.end());
+  Setup& sAStars = makeSetup("a*x16", aStars);
+  Setup& sLongStar = makeSetup("a500000*", {std::string(500000, 'a') + "*"});
+  // Long random lines of many lengths: the hashed form, one length after another once.
+  WordList lengths;
+  for (int i = 0; i < 3000; ++i) {
+    std::string e(9 + rng() % 3000, ' ');
+    for (char& c : e) c = kLower[rng() % kLower.size()];
+    lengths.push_back(e);
+  }
+  Setup& sLengths = makeSetup("9..3008x3000", lengths);
+  // allow.txt and a long message past the cut: only the notice is in question there.
+  Setup& sAllowZ = makeSetup("24+allow-zzz", {}, "zzz");
+  Setup& sAllowA = makeSetup("a+allow-a", {"a"}, "a");
 
   const std::string clean = proseText(QV_OUT_CHARS, s10k.list, 7);
   messages["clean60"] = proseText(60, s10k.list, 8);
   messages["line60"] = withRoots(messages["clean60"], 1);
   messages["roots15001"] = withRoots(clean, 10);
   messages["clean15001"] = clean;
+  messages["clean150001"] = proseText(10 * QV_OUT_CHARS - 9, s10k.list, 9);
   messages["aaaa15001"] = std::string(QV_OUT_CHARS, 'a');
   messages["stars15001"] = std::string(QV_OUT_CHARS, '*');
   std::string noise(QV_OUT_CHARS, ' ');
   for (char& c : noise) c = kLower[rng() % kLower.size()];
   messages["random15001"] = noise;
+  std::string noise1M(1u << 20, ' ');
+  for (char& c : noise1M) c = kLower[rng() % kLower.size()];
+  messages["random1M"] = noise1M;
+  messages["aaaa1M"] = std::string(1000000, 'a');
+  std::string starredRun(QV_OUT_CHARS, 'a');
+  for (std::size_t at = 97; at < starredRun.size(); at += 331) starredRun[at] = '*';
+  messages["aaaa*15001"] = starredRun;
+  std::string dotsThenRoots(QV_OUT_CHARS, '.');
+  while (dotsThenRoots.size() < 10000000) dotsThenRoots += cp("хер ");
+  messages["dots+roots10M"] = dotsThenRoots;
+  messages["aaaa10M"] = std::string(10000000, 'a');
 
   struct Case {
     Setup* setup;
@@ -259,6 +320,7 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   for (Setup* s : {&s24, &s1k, &s10k})
     for (const char* m : {"clean60", "line60", "roots15001", "clean15001"}) cases.push_back({s, m});
+  cases.push_back({&s24, "clean150001", false});
   for (Setup* s : {&sA, &sLadder}) {
     cases.push_back({s, "aaaa15001"});
     cases.push_back({s, "clean15001"});
@@ -268,11 +330,21 @@ int main(int argc, char** argv) {
   cases.push_back({&sStars, "stars15001", false, true});
   cases.push_back({&sDesc, "aaaa15001", false, true});
   cases.push_back({&sRandom, "random15001", false, true});
+  cases.push_back({&sAStars, "aaaa15001", false, true});
+  cases.push_back({&sAStars, "aaaa*15001", false, true});
+  cases.push_back({&sLongStar, "aaaa1M", false, true});
+  cases.push_back({&sLengths, "random15001", false, true});
+  cases.push_back({&sLengths, "random1M", false, true});
+  cases.push_back({&sAllowZ, "dots+roots10M", false, true});
+  cases.push_back({&sAllowA, "aaaa10M", false, true});
   for (const Case& c : cases) {
     const std::string* text = &messages[c.message];
     const std::string tag = c.setup->name + "/" + c.message;
     benchmark::RegisterBenchmark(("processor/" + tag).c_str(), processorBench, c.setup, text);
     benchmark::RegisterBenchmark(("floor/" + tag).c_str(), floorBench, text);
+    benchmark::RegisterBenchmark(("cold/" + tag).c_str(), coldBench, c.setup, text)
+        ->UseManualTime()
+        ->Iterations(c.hostile ? 10 : 50);
     if (c.literal)
       benchmark::RegisterBenchmark(("literal/" + tag).c_str(), literalBench, c.setup, text)
           ->MinTime(0.05);
@@ -289,15 +361,15 @@ int main(int argc, char** argv) {
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
 
-  std::printf("\n%-22s %12s %12s %14s %10s %12s\n", "list/message", "processor", "floor", "literal",
-              "x floor", "x faster");
+  std::printf("\n%-22s %12s %12s %14s %10s %12s %12s\n", "list/message", "processor", "floor",
+              "literal", "x floor", "x faster", "cold");
   for (const Case& c : cases) {
     const std::string tag = c.setup->name + "/" + c.message;
     const double p = recorder.ns["processor/" + tag], f = recorder.ns["floor/" + tag],
                  l = recorder.ns["literal/" + tag];
     if (p == 0) continue;
-    std::printf("%-22s %10.0fns %10.1fns %12.0fns %10.1f %12.0f\n", tag.c_str(), p, f, l, p / f,
-                l / p);
+    std::printf("%-22s %10.0fns %10.1fns %12.0fns %10.1f %12.0f %10.0fns\n", tag.c_str(), p, f, l,
+                p / f, l / p, recorder.ns["cold/" + tag]);
   }
   std::printf(
       "\nhostile lists against the built-in list on a clean message (goal: at most 1000 x):\n");
@@ -327,6 +399,8 @@ int main(int argc, char** argv) {
   for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
     std::printf("  %-12s %10.0fns %6.2f x\n", m.c_str(), recorder.ns["processor/24+allow/" + m],
                 ratio("24+allow/" + m, "24/" + m));
+  std::printf("\npast the cut: 150,001 clean bytes against 15,001, built-in list: %.1f x\n",
+              ratio("24/clean150001", "24/clean15001"));
   std::printf("\nworst cases against the clean message with the same list:\n");
   std::printf("  'a' on 15001 'a's:        %.1f x\n", ratio("a/aaaa15001", "a/clean15001"));
   std::printf("  'a'..'a'x200 on 'a's:     %.1f x\n",

@@ -52,6 +52,26 @@ double perCall(Fn fn) {
   return runs[3];
 }
 
+// Nanoseconds per call of fn with cold caches: 64 MiB walked before each call (outside the
+// time), the median of 31 calls.
+template <class Fn>
+double perColdCall(Fn fn) {
+  static std::vector<char> buffer(std::size_t{64} << 20, 1);
+  std::vector<double> runs;
+  unsigned sum = 0;
+  for (int r = 0; r < 31; ++r) {
+    for (std::size_t i = 0; i < buffer.size(); i += 64)
+      sum += static_cast<unsigned char>(buffer[i]++);
+    const double t0 = now();
+    fn();
+    runs.push_back((now() - t0) * 1e9);
+  }
+  static volatile unsigned sink;
+  sink = sum;
+  std::sort(runs.begin(), runs.end());
+  return runs[15];
+}
+
 struct Loaded {
   QvInitFn init = nullptr;
   QvProcessorFn processor = nullptr;
@@ -105,7 +125,8 @@ int main(int argc, char** argv) {
                                    {"24", &s24, "clean15001", clean},
                                    {"10024", &s10k, "roots15001", withRoots(clean, 10)},
                                    {"10024", &s10k, "clean15001", clean}};
-  std::printf("%-22s %12s %12s %10s\n", "list/message", "processor", "floor", "x floor");
+  std::printf("%-22s %12s %12s %10s %12s\n", "list/message", "processor", "floor", "x floor",
+              "cold");
   std::vector<char> out(QV_OUT_SIZE);
   for (const Case& c : cases) {
     qv::HostStringBuffer message(c.text);
@@ -114,8 +135,9 @@ int main(int argc, char** argv) {
     static const void* (*volatile scan)(const void*, int, std::size_t) =
         [](const void* p, int b, std::size_t n) -> const void* { return std::memchr(p, b, n); };
     const double f = perCall([&] { scan(c.text.data(), '\x01', c.text.size()); });
-    std::printf("%-22s %10.0fns %10.1fns %10.1f\n", (std::string(c.list) + "/" + c.name).c_str(), p,
-                f, p / f);
+    const double cold = perColdCall([&] { c.module->processor(message.chars(), out.data()); });
+    std::printf("%-22s %10.0fns %10.1fns %10.1f %10.0fns\n",
+                (std::string(c.list) + "/" + c.name).c_str(), p, f, p / f, cold);
   }
   return 0;
 }

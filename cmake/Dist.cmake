@@ -1,15 +1,28 @@
-# Makes the release archive: NAME.zip in OUT with the module, the word tool and the read-me
-# (nothing a user edits, so unpacking an upgrade keeps their lists), and NAME.zip.sha256.
+# Makes the release archive: NAME.zip in OUT with the module, the word tool, the read-me and
+# the example settings (nothing a user edits, so unpacking an upgrade keeps their lists and
+# their filter.ini), and NAME.zip.sha256.
+# The archive is the same bytes wherever and whenever it is made from the same sources: the
+# entries in a fixed order, each with the time EPOCH (the commit's own time) and the same
+# permissions, and no extra fields (owner, local times).
 # Usage: cmake -DOUT=dir -DNAME=name -DMODULE=filter.qvx -DTOOL=filtercheck.exe
-#              -DREADME=README.txt -P Dist.cmake
+#              -DREADME=README.txt -DEXAMPLE=filter-example.ini -DEPOCH=seconds -P Dist.cmake
 set(stage ${OUT}/${NAME})
 file(REMOVE_RECURSE ${stage})
 file(MAKE_DIRECTORY ${stage})
 file(COPY ${MODULE} ${TOOL} ${README} DESTINATION ${stage})
+# The example settings with Windows line breaks, as Notepad shows them.
+file(READ ${EXAMPLE} example)
+string(REPLACE "\n" "\r\n" example "${example}")
+file(WRITE ${stage}/filter-example.ini "${example}")
 file(REMOVE ${OUT}/${NAME}.zip)
+set(entries README.txt filter-example.ini filter.qvx filtercheck.exe)
+foreach(entry ${entries})
+  file(CHMOD ${stage}/${entry} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  execute_process(COMMAND touch -d @${EPOCH} ${stage}/${entry})
+endforeach()
+# zip writes local times: in UTC they are the same everywhere.
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E tar cf ${OUT}/${NAME}.zip --format=zip filter.qvx filtercheck.exe
-          README.txt
+  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC zip -X -q ${OUT}/${NAME}.zip ${entries}
   WORKING_DIRECTORY ${stage} RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cannot make ${OUT}/${NAME}.zip")

@@ -9,10 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include "plugins.h"
 
 namespace qv {
@@ -83,54 +79,10 @@ class HostStringBuffer {
   std::vector<int32_t> storage_;
 };
 
-// Copies the n bytes at from to to, up to the first zero byte among them; returns how many
-// were copied (n when there is none). One pass, sixteen bytes at a time where the processor has
-// SSE2 (the baseline of both builds), so that it costs the same whatever the C runtime's
-// memchr does (some run a byte at a time).
-inline std::size_t copyUntilZero(const char* from, char* to, std::size_t n) {
-  std::size_t i = 0;
-#ifdef __SSE2__
-  const __m128i zero = _mm_setzero_si128();
-  const auto load = [&](std::size_t k) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-  };
-  for (; i + 64 <= n; i += 64) {  // four at once: one test and branch for the four
-    const __m128i a = load(i), b = load(i + 16), c = load(i + 32), d = load(i + 48);
-    const __m128i zeros =
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(a, zero), _mm_cmpeq_epi8(b, zero)),
-                     _mm_or_si128(_mm_cmpeq_epi8(c, zero), _mm_cmpeq_epi8(d, zero)));
-    if (_mm_movemask_epi8(zeros)) break;
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), a);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 16), b);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 32), c);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i + 48), d);
-  }
-  for (; i + 16 <= n; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(v, zero))) break;  // a zero among these sixteen
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), v);
-  }
-#else
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, from + i, 8);
-    if ((w - 0x0101010101010101ull) & ~w & 0x8080808080808080ull) break;  // a zero byte in w
-    std::memcpy(to + i, &w, 8);
-  }
-#endif
-  for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
-  return i;
-}
-
 // Copies text into the host's buffer of QV_OUT_SIZE bytes: up to its first zero byte and at
 // most QV_OUT_CHARS characters, then a terminating zero; out[QV_OUT_CHARS] is always zero.
-inline void copyToHostBuffer(std::string_view text, char* out) {
-  if (!out) return;
-  const std::size_t n =
-      copyUntilZero(text.data(), out, text.size() < QV_OUT_CHARS ? text.size() : QV_OUT_CHARS);
-  out[n] = '\0';
-  out[QV_OUT_CHARS] = '\0';
-}
+// (Defined beside the module's vector code: one pass that also stops at a zero byte.)
+void copyToHostBuffer(std::string_view text, char* out);
 
 }  // namespace qv
 

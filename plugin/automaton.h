@@ -30,15 +30,20 @@
 #include "search.h"
 
 namespace filter {
+class Trie;
+}
+
+namespace filter {
 
 class Automaton {
  public:
-  // Which table the scan reads, and how a long message is split: Bytes, the table indexed by
-  // the byte itself (automata of up to kByteStates states), in four interleaved parts; Classes,
-  // the class-indexed table in four parts; ClassesEightParts, the same in eight parts, for
-  // tables too large for the first-level cache, where more parts overlap more of the waiting
-  // on memory. Auto picks by size; a forced choice that the automaton cannot take (Bytes on a
-  // large automaton) falls back to Classes.
+  // Which table the scan reads: Bytes, the table indexed by the byte itself (automata of up
+  // to kByteStates states); Classes, the class-indexed table; ClassesEightParts, the same for
+  // tables too large for the first-level cache. Tables in that cache are scanned from the
+  // prefilter's candidate places (or whole, in four interleaved parts, with the prefilter
+  // off); ClassesEightParts is scanned in eight parts, where more parts overlap more of the
+  // waiting on memory. Auto picks by size; a forced choice that the automaton cannot take
+  // (Bytes on a large automaton) falls back to Classes.
   enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts };
   static constexpr std::size_t kByteStates = 128;
 
@@ -46,15 +51,10 @@ class Automaton {
   static constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
 
   // Whether the table for these entries stays within kMaxTableBytes: their trie's states
-  // (counted before the pruning below, so a list whose pruned automaton would fit may still
+  // (counted before the automaton drops entries that contain an earlier one, so a list whose
+  // pruned automaton would fit may still
   // not) times the number of classes. Costs a bare trie of at most that many states.
   static bool fits(const search::Entries& folded);
-
-  // Drops (sets to Skip, lists in contained) the entries that contain an earlier short
-  // "*"-free entry, with a small automaton of the short ones alone; for lists too large for
-  // one automaton of everything, before a form is chosen for the rest.
-  static void dropContainingShort(search::Entries& folded,
-                                  std::vector<search::Contained>& contained, const FoldTable& fold);
 
   Automaton() = default;
   // Builds the automaton of the entries of kind Plain. Entries (of either searched kind) that
@@ -67,10 +67,11 @@ class Automaton {
   // Appends, for every place in text (folded through the table) where patterns end, the
   // occurrence of the longest of them, in order of position. The shorter ones ending there are
   // those down its chain (shorter()).
-  void find(std::string_view text, std::vector<search::Occurrence>& found) const;
+  void find(std::string_view text, std::vector<search::Occurrence>& found,
+            search::Workspace& work) const;
 
   // Whether any pattern occurs in text.
-  bool occursIn(std::string_view text) const;
+  bool occursIn(std::string_view text, search::Workspace& work) const;
 
   // Output chains: the next shorter pattern that is a suffix of pattern q (search::kNone if
   // none). They form a forest; every pattern ending where q ends is q or an ancestor of it.
@@ -91,21 +92,33 @@ class Automaton {
   std::size_t memoryBytes() const;
 
  private:
-  static constexpr std::size_t kMaxParts = 8;
+  static constexpr std::size_t kMaxParts = search::Workspace::kMaxParts;
+  // Tables up to this size stay in the first-level cache (and get the prefilter).
+  static constexpr std::size_t kCacheBytes = std::size_t{32} << 10;
+  // The steps of building the automaton (automaton.cpp).
+  static bool dropContaining(search::Entries& folded, std::vector<search::Contained>& contained,
+                             const Trie& trie, const std::array<uint32_t, 256>& classOf);
+  std::vector<uint32_t> numberPatterns(const search::Entries& folded, const Trie& trie,
+                                       const std::array<uint32_t, 256>& classOf);
+  std::vector<uint32_t> buildChains(const Trie& trie, const std::vector<uint32_t>& patternAt);
+  void numberChains();
+  void buildTables(const Trie& trie, const std::vector<uint32_t>& patternAt,
+                   const std::vector<uint32_t>& outState, Table table);
   // One step of the scan on each table: the next state, whether it ends an occurrence, and
   // which match state it is.
   enum class Step { Direct, Classes };
   template <Step S>
   struct Stepper;
-  template <Step S>
-  void scanFiltered(const unsigned char* text, std::size_t n,
-                    std::vector<search::Occurrence>& hits) const;
+  // With kFirst, stops at the first occurrence (and appends none): whether there is one.
+  template <Step S, bool kFirst>
+  bool scanFiltered(const unsigned char* text, std::size_t n, std::vector<search::Occurrence>& hits,
+                    std::vector<uint64_t>& marks) const;
   template <Step S>
   void scanWhole(const unsigned char* text, std::size_t n,
                  std::vector<search::Occurrence>& hits) const;
   template <std::size_t K, Step S>
-  void scanParts(const unsigned char* text, std::size_t n,
-                 std::vector<search::Occurrence>& hits) const;
+  void scanParts(const unsigned char* text, std::size_t n, std::vector<search::Occurrence>& hits,
+                 std::vector<search::Occurrence>* more) const;
   template <Step S>
   bool occursWith(std::string_view text) const;
   // The longest pattern's occurrence ending at index i, in the match state numbered index.
@@ -133,9 +146,6 @@ class Automaton {
   bool chains_ = false;                  // whether any state ends more than one pattern
   std::vector<uint32_t> enter_, leave_;  // per pattern, with chains: its subtree's walk numbers
   std::size_t maxLength_ = 0;            // of the patterns
-  // Working space of find(), kept from call to call so that a message costs no allocation.
-  mutable std::vector<search::Occurrence> parts_[kMaxParts];
-  mutable std::vector<uint64_t> marks_;  // the prefilter's candidate places
 };
 
 template <>
@@ -143,7 +153,8 @@ struct Automaton::Stepper<Automaton::Step::Direct> {
   explicit Stepper(const Automaton& a) : d(a.direct_.data()), fm(a.firstMatchDirect_) {}
   uint32_t next(uint32_t s, unsigned char b) const { return d[s + b]; }
   bool matches(uint32_t s) const { return s >= fm; }
-  uint32_t below(uint32_t s) const { return fm - 1 - s; }  // top bit set: matches(s)
+  // A value whose top bit is set exactly when matches(s): or-ed over several states, one test.
+  uint32_t matchInTopBit(uint32_t s) const { return fm - 1 - s; }
   uint64_t matchIndex(uint32_t s) const { return (s - fm) >> 8; }
   const uint16_t* d;
   uint32_t fm;
@@ -155,7 +166,8 @@ struct Automaton::Stepper<Automaton::Step::Classes> {
       : d(a.delta_.data()), cls(a.class_.data()), fm(a.firstMatch_), inverse(a.inverse_) {}
   uint32_t next(uint32_t s, unsigned char b) const { return d[s + cls[b]]; }
   bool matches(uint32_t s) const { return s >= fm; }
-  uint32_t below(uint32_t s) const { return fm - 1 - s; }  // top bit set: matches(s)
+  // A value whose top bit is set exactly when matches(s): or-ed over several states, one test.
+  uint32_t matchInTopBit(uint32_t s) const { return fm - 1 - s; }
   uint64_t matchIndex(uint32_t s) const { return (uint64_t{s - fm} * inverse) >> 32; }
   const uint32_t* d;
   const uint32_t* cls;

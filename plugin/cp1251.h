@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "utf8.h"
+
 namespace filter::cp1251 {
 
 // Unicode code points of the bytes 0x80..0xFF; 0x98 is unassigned (U+FFFD here).
@@ -54,34 +56,18 @@ inline constexpr std::array<unsigned char, 256> kFold = [] {
 // of bytes written, or SIZE_MAX if the text is not valid UTF-8 or holds a character the code
 // page lacks.
 constexpr std::size_t fromUtf8(const char* in, std::size_t n, char* out) {
+  const std::string_view text(in, n);
   std::size_t o = 0;
   for (std::size_t i = 0; i < n;) {
-    const auto b0 = static_cast<unsigned char>(in[i]);
-    char32_t cp = 0;
-    std::size_t len = 0;
-    if (b0 < 0x80) {
-      cp = b0, len = 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-      cp = b0 & 0x1F, len = 2;
-    } else if ((b0 & 0xF0) == 0xE0) {
-      cp = b0 & 0x0F, len = 3;
-    } else {
-      return SIZE_MAX;  // four-byte forms are all outside the code page
-    }
-    if (i + len > n) return SIZE_MAX;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto b = static_cast<unsigned char>(in[i + k]);
-      if ((b & 0xC0) != 0x80) return SIZE_MAX;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    i += len;
+    const long cp = utf8::next(text, i);
+    if (cp < 0) return SIZE_MAX;
     if (cp < 0x80) {
       out[o++] = static_cast<char>(cp);
       continue;
     }
     std::size_t hit = 128;
     for (std::size_t k = 0; k < 128 && hit == 128; ++k)
-      if (kHighHalf[k] == cp && cp != 0xFFFD) hit = k;
+      if (kHighHalf[k] == static_cast<char32_t>(cp) && cp != 0xFFFD) hit = k;
     if (hit == 128) return SIZE_MAX;
     out[o++] = static_cast<char>(0x80 + hit);
   }

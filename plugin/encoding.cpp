@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cp1251.h"
+#include "utf8.h"
 
 namespace filter {
 
@@ -32,37 +33,21 @@ const std::array<unsigned char, kHighest + 1>& byteOf() {
   return table;
 }
 
-// The next code point of UTF-8 text at i (advanced past it); -1 if the bytes there are not a
-// valid sequence (overlong forms, surrogates and values past U+10FFFF included).
-long nextUtf8(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return ++i, b0;
-  const std::size_t len = (b0 & 0xE0) == 0xC0   ? 2
-                          : (b0 & 0xF0) == 0xE0 ? 3
-                          : (b0 & 0xF8) == 0xF0 ? 4
-                                                : 0;
-  if (len == 0 || i + len > s.size()) return -1;
-  long cp = b0 & (0x7F >> len);
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return -1;
-    cp = (cp << 6) | (b & 0x3F);
-  }
-  static constexpr long kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
-  i += len;
-  return cp;
-}
-
 bool isCyrillicLetter(long cp) { return cp >= 0x400 && cp <= 0x4FF; }
 
-// Whether text is valid UTF-8 with a multi-byte sequence and a Cyrillic letter.
+// Whether text is valid UTF-8 with a multi-byte sequence and a Cyrillic letter, and every
+// character below U+0800 in it is one Windows-1251 holds. Two-byte sequences are what
+// Windows-1251 text forms by accident ("Сё", D1 B8, reads as U+0478): a file holding such a
+// character is taken for Windows-1251. Longer sequences do not arise that way, so a line with
+// an emoji or a Chinese letter still marks a UTF-8 file (and is left out).
 bool looksLikeUtf8(std::string_view s) {
+  const auto& table = byteOf();
   bool multi = false, cyrillic = false;
   for (std::size_t i = 0; i < s.size();) {
     const std::size_t at = i;
-    const long cp = nextUtf8(s, i);
+    const long cp = utf8::next(s, i);
     if (cp < 0) return false;
+    if (cp >= 0x80 && cp < 0x800 && !table[static_cast<std::size_t>(cp)]) return false;
     multi |= i - at > 1;
     cyrillic |= isCyrillicLetter(cp);
   }
@@ -82,12 +67,14 @@ const char* encodingName(Encoding e) {
   return "";
 }
 
-bool isUtf16(std::string_view bytes) {
+bool looksLikeUtf16(std::string_view bytes) {
   return startsWith(bytes, kUtf16LeMark) || startsWith(bytes, kUtf16BeMark);
 }
 
+bool isUtf16(std::string_view bytes) { return looksLikeUtf16(bytes) && bytes.size() % 2 == 0; }
+
 std::size_t listEnd(std::string_view bytes, std::size_t from) {
-  if (isUtf16(bytes)) {
+  if (looksLikeUtf16(bytes)) {
     for (std::size_t i = std::max<std::size_t>(2, from & ~std::size_t{1}); i + 1 < bytes.size();
          i += 2)
       if (bytes[i] == '\0' && bytes[i + 1] == '\0') return i;
@@ -103,10 +90,9 @@ DecodedText decodeWordFile(std::string bytes) {
   std::string_view body = all;
   if (startsWith(all, kUtf8Mark)) {
     e = Encoding::Utf8WithMark, body = all.substr(3);
-  } else if (startsWith(all, kUtf16LeMark)) {
-    e = Encoding::Utf16Le, body = all.substr(2);
-  } else if (startsWith(all, kUtf16BeMark)) {
-    e = Encoding::Utf16Be, body = all.substr(2);
+  } else if (isUtf16(all)) {
+    e = static_cast<unsigned char>(all[0]) == 0xFF ? Encoding::Utf16Le : Encoding::Utf16Be;
+    body = all.substr(2);
   } else if (looksLikeUtf8(all)) {
     e = Encoding::Utf8;
   }
@@ -167,7 +153,7 @@ DecodedText decodeWordFile(std::string bytes) {
     if (body.size() % 2) put(-1);  // an odd byte at the end
   } else {
     for (std::size_t i = 0; i < body.size();) {
-      const long cp = nextUtf8(body, i);
+      const long cp = utf8::next(body, i);
       if (cp < 0) ++i;
       put(cp);
     }

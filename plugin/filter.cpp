@@ -3,7 +3,9 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -13,6 +15,7 @@
 #include "mask.h"
 #include "platform.h"
 #include "plugins.h"
+#include "settings.h"
 #include "texts.h"
 #include "wordfile.h"
 #include "wordlist.h"
@@ -24,18 +27,38 @@ namespace {
 // if there is one, is empty otherwise, and then costs nothing.
 filter::Matcher matcher;
 filter::AllowList allow;
+filter::Settings settings;  // from filter.ini, if there is one
+// Their working space, kept from message to message.
+filter::Matcher::Workspace work;
+filter::AllowList::Workspace allowWork;
 
 constexpr auto kNotice =
     qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
 
 #ifdef _WIN32
-// Hands a failure of init to the host as the platform's own exception: a C++ exception cannot
-// cross into a host built by another compiler. The message stays valid until the next init.
-[[noreturn]] void handToHost(const filter::Failure& failure) {
-  static std::string message;
-  message = failure.message;  // short messages (out of memory) need no allocation
-  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(failure.code),
-                             reinterpret_cast<ULONG_PTR>(message.c_str())};
+// The failure as the host is handed it: the code, and the message in static room (a path
+// cannot be longer than the system's 32,767 characters, two bytes each in the ANSI code page),
+// valid until the next init.
+struct HandedFailure {
+  int code = 0;
+  char message[70000] = {};
+};
+HandedFailure handed;
+
+// Keeps a failure of init for the host: copied into static room, so that nothing allocated is
+// left in init's frame, whose destructors the host's unwinding does not run.
+void keepForHost(const filter::Failure& failure) {
+  handed.code = failure.code;
+  const std::size_t n = std::min(failure.message.size(), sizeof handed.message - 1);
+  std::memcpy(handed.message, failure.message.data(), n);
+  handed.message[n] = '\0';
+}
+
+// Hands the kept failure to the host as the platform's own exception: a C++ exception cannot
+// cross into a host built by another compiler. Allocates nothing.
+[[noreturn]] void handToHost() {
+  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(handed.code),
+                             reinterpret_cast<ULONG_PTR>(handed.message)};
   RaiseException(QV_INIT_FAILURE, EXCEPTION_NONCONTINUABLE, 2, info);
   std::abort();  // not reached: the exception cannot be continued
 }
@@ -55,8 +78,10 @@ std::optional<filter::Failure> build() {
   if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
   filter::WordListBlocks list;
   if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
-  std::optional<std::string> allowText;
+  std::optional<std::string> allowText, settingsText;
   if (auto failure = filter::allowFileStep(allowText)) return failure;
+  if (auto failure = filter::optionalFileStep("filter.ini", settingsText)) return failure;
+  if (settingsText) settings = filter::parseSettings(*settingsText);
   matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
                             filter::platform::foldTable());
   if (allowText)
@@ -64,6 +89,27 @@ std::optional<filter::Failure> build() {
                               filter::platform::foldTable());
   return std::nullopt;
 }
+
+// Builds the list; the failure, if any (none of it thrown out of here).
+std::optional<filter::Failure> tryBuild() {
+  try {
+    return build();
+  } catch (const std::bad_alloc&) {
+    return filter::outOfMemory();
+  } catch (const std::length_error&) {
+    return filter::listTooLarge();
+  } catch (const std::exception&) {  // nothing else is thrown; nothing may reach the host
+    return filter::outOfMemory();
+  }
+}
+
+// A host may run the notice through processor too, from inside SayText: that inner call masks
+// and copies as usual, but neither beeps nor posts a notice, so it ends there. The outer call's
+// result may still lie in the matcher's working space, which the inner call reuses: the inner
+// call first sets it aside (only then is it copied twice).
+bool inNotice = false;
+std::string_view* outerResult = nullptr;
+char setAside[QV_OUT_SIZE];
 
 }  // namespace
 
@@ -76,47 +122,71 @@ QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 QV_EXPORT void QV_CALL init(void) {
   matcher = filter::Matcher();  // until the build succeeds, nothing is masked
   allow = filter::AllowList();
-  std::optional<filter::Failure> failure;
-  try {
-    failure = build();
-  } catch (const std::bad_alloc&) {
-    failure = filter::outOfMemory();
-  } catch (const std::length_error&) {
-    failure = filter::listTooLarge();
-  } catch (const std::exception&) {  // nothing else is thrown; nothing may reach the host
-    failure = filter::outOfMemory();
+  settings = filter::Settings();
+#ifdef _WIN32
+  bool failed = false;
+  {
+    // Ends before the failure is raised: its message is heap memory.
+    std::optional<filter::Failure> failure = tryBuild();
+    if (failure) keepForHost(*failure), failed = true;
   }
-  if (failure) {
+  if (failed) {
+    matcher = filter::Matcher();
+    allow = filter::AllowList();
+    handToHost();
+  }
+#else
+  if (std::optional<filter::Failure> failure = tryBuild()) {
     matcher = filter::Matcher();
     allow = filter::AllowList();
     handToHost(*failure);
   }
+#endif
 }
 
 QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   const qv::HostStringRef hold(text);
+  if (outerResult) {
+    qv::copyToHostBuffer(*outerResult, setAside);
+    *outerResult = std::string_view(setAside);
+    outerResult = nullptr;
+  }
+  // Only what the host is handed is worked out in full, however long the message.
+  const std::string_view message = qv::hostStringView(text);
   try {
-    // Only what the host is handed is worked out in full, however long the message.
-    const std::string_view message = qv::hostStringView(text);
     std::string_view result;
     bool masked = false;
-    filter::MaskResult allowed;  // holds the text when allow.txt had a say
     if (allow.empty()) {
-      masked = matcher.maskInPlace(message, QV_OUT_CHARS, result);
+      masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
     } else {
-      allowed = allow.mask(matcher, message, QV_OUT_CHARS);
-      result = allowed.text;
-      masked = allowed.masked;
+      try {
+        masked = allow.maskInPlace(matcher, allowWork, message, QV_OUT_CHARS, result);
+      } catch (const std::bad_alloc&) {
+        // allow.txt only ever unmasks: without room for it, the message is masked in full
+        // rather than lost.
+        masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
+      }
     }
-    if (masked) {
-      filter::platform::beep();
-      SayText(kNotice.text(), 0, -1);
+    if (masked && !inNotice) {
+      if (settings.beep) filter::platform::beep();
+      if (settings.notice) {
+        inNotice = true;
+        outerResult = &result;
+        struct Leave {
+          ~Leave() { inNotice = false, outerResult = nullptr; }
+        } leave;
+        SayText(kNotice.text(), 0, -1);
+      }
     }
     qv::copyToHostBuffer(result, out);
   } catch (...) {
     // Out of memory: nothing may reach the host, and nothing unmasked may be handed back
     // either, so out is left empty.
     qv::copyToHostBuffer({}, out);
+  }
+  if (message.size() > filter::search::kLongMessage) {
+    work.releaseLarge();
+    allowWork.releaseLarge();
   }
 }
 

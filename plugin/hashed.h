@@ -1,7 +1,9 @@
 // The hashed form of the matcher's search, for word lists whose automaton table would be too
-// large: a hash table of the "*"-free entries, probed with a rolling hash over the folded
-// message once for every distinct entry length. Memory is proportional to the list; time to
-// the message length times the number of distinct lengths.
+// large: the "*"-free entries grouped by their first q characters (q the shortest entry's
+// length), and one rolling hash of q characters over the folded message. A place whose hash
+// is that of some group (a bit in a small filter, then the group table) has the group's
+// entries compared there in full. Memory is proportional to the list; time to the message
+// length, plus the comparisons at the places where a group's first q characters stand.
 #ifndef FILTER_PLUGIN_HASHED_H
 #define FILTER_PLUGIN_HASHED_H
 
@@ -24,28 +26,36 @@ class HashedSearch {
   HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
                const FoldTable& fold);
 
-  // Appends every occurrence of every pattern in text (folded through the table), grouped by
-  // pattern length, each group in order of position.
-  void find(std::string_view text, std::vector<search::Occurrence>& found) const;
+  // Appends every occurrence of every pattern in text (folded through the table), in order of
+  // position (at one place, shorter patterns first).
+  void find(std::string_view text, std::vector<search::Occurrence>& found,
+            search::Workspace& work) const;
 
   // Whether any pattern occurs in text.
-  bool occursIn(std::string_view text) const;
+  bool occursIn(std::string_view text, search::Workspace& work) const;
 
   std::size_t maxLength() const;  // of the patterns
+  uint32_t patternLength(uint32_t q) const { return length_[q]; }
 
   std::size_t memoryBytes() const;
 
  private:
   FoldTable fold_{};
-  std::string text_;               // the patterns' folded texts, one after another
-  std::vector<uint32_t> offset_;   // per pattern: where its text starts in text_
-  std::vector<uint32_t> length_;   // per pattern
-  std::vector<uint32_t> slots_;    // open-addressing table of pattern ids
-  std::vector<uint32_t> lengths_;  // the distinct pattern lengths, ascending
-  unsigned slotBits_ = 0;
-  mutable std::string folded_;  // working space of the search: the folded message
+  std::string text_;              // the patterns' folded texts, one after another
+  std::vector<uint32_t> offset_;  // per pattern: where its text starts in text_
+  std::vector<uint32_t> length_;  // per pattern
+  std::size_t maxLength_ = 0;
+  // The groups of patterns by their first q characters.
+  std::size_t q_ = 0;
+  std::vector<uint64_t> groupFilter_;  // a bit per value of the top filter bits of a hash
+  std::vector<uint32_t> groupSlots_;   // open-addressing table of group ids, by hash
+  std::vector<uint64_t> groupHash_;    // per group: the hash of its first q characters
+  std::vector<uint32_t> groupFirst_;   // per group, and one past the last: into members_
+  std::vector<uint32_t> members_;      // pattern ids, group by group, shorter ones first
+  unsigned groupBits_ = 0;
+  unsigned filterShift_ = 63;
   template <class OnHit>
-  void scan(std::string_view text, OnHit onHit) const;
+  void scan(std::string_view text, search::Workspace& work, OnHit onHit) const;
 };
 
 }  // namespace filter

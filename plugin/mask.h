@@ -44,9 +44,6 @@
 
 namespace filter {
 
-// The text folded to lower case with the table; same length.
-std::string lowerCase(std::string_view s, const FoldTable& fold = cp1251::kFold);
-
 struct MaskResult {
   std::string text;     // the masked text, exactly as long as the message
   bool masked = false;  // whether anything was masked
@@ -68,7 +65,7 @@ class Matcher {
   struct Options {
     Form form = Form::Auto;
     Automaton::Table table = Automaton::Table::Auto;      // for the automaton
-    Prefilter::Level prefilter = Prefilter::Level::Auto;  // for its byte-indexed table
+    Prefilter::Level prefilter = Prefilter::Level::Auto;  // for its tables in cache
   };
 
   // Calls back with every entry of a list, in list order.
@@ -90,14 +87,31 @@ class Matcher {
   // them, and masked still tells whether anything in the whole text was masked. Without
   // entries holding "*", the work and memory then depend on the limit and the list, not on
   // the length of text.
+  // further, when given, is called with each masking performed past the first limit
+  // characters; only with entries holding "*" (hasStarred()) is that every masking there, since
+  // only then is the whole text masked.
+  using StepSink = std::function<void(const MaskStep&)>;
+  // Works in a workspace of its own, made for the call.
   MaskResult mask(std::string_view text, std::vector<MaskStep>* steps = nullptr,
-                  std::size_t limit = std::string_view::npos) const;
+                  std::size_t limit = std::string_view::npos,
+                  const StepSink* further = nullptr) const;
 
-  // The same without a copy of its own: result views the message itself when nothing in it
-  // changes, the matcher's working space otherwise (valid until the next call). Returns
-  // whether anything was masked. Once messages of a size have been seen, no allocation.
-  bool maskInPlace(std::string_view text, std::size_t limit, std::string_view& result,
-                   std::vector<MaskStep>* steps = nullptr) const;
+  struct Workspace;
+  // The same in the caller's workspace and without a copy of its own: result views the
+  // message itself when nothing in it changes, the workspace otherwise (valid until the next
+  // call with it). Returns whether anything was masked. Once messages of a size have been
+  // seen, no allocation.
+  bool maskInPlace(Workspace& work, std::string_view text, std::size_t limit,
+                   std::string_view& result, std::vector<MaskStep>* steps = nullptr,
+                   const StepSink* further = nullptr) const;
+
+  // Whether some kept entry holds "*": then every character can depend on the whole text.
+  bool hasStarred() const { return !starred_.empty(); }
+
+  // How much of text decides the maskings that start among its first limit characters (text's
+  // length when it is no longer than limit, or with entries holding "*"): masking text cut
+  // there gives those maskings exactly as the whole text does.
+  std::size_t decidingLength(Workspace& work, std::string_view text, std::size_t limit) const;
 
   // The form and table built (never Auto).
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
@@ -126,39 +140,18 @@ class Matcher {
   // Entries of the list kept for masking (those not listed by inactive()).
   std::size_t activeEntries() const { return patternEntry_.size() + starred_.size(); }
 
- private:
-  std::size_t window(std::string_view text, std::size_t limit) const;
-  bool copyMaskingFirstBytes(const char* from, std::size_t n, char* to) const;
-  bool occursIn(std::string_view text) const;
-  std::size_t maxLength() const;  // of the entries kept
-
-  struct StarredEntry {
-    uint32_t entry;        // index into the word list
-    uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
-    std::string literal;   // its folded text
-  };
-  std::variant<Automaton, HashedSearch> search_;
-  std::vector<uint32_t> patternEntry_;   // per pattern ("*"-free entry): index into the list
-  std::vector<uint32_t> patternLength_;  // per pattern
-  std::vector<StarredEntry> starred_;    // entries holding "*", in list order
-  std::vector<Inactive> inactive_;
-  FoldTable fold_ = cp1251::kFold;
-  // The characters of the one-character entries that are masked before the search (see
-  // mask.cpp): every byte folding to one of them, at most kMaxFirstBytes.
-  static constexpr std::size_t kMaxFirstBytes = 16;
-  std::vector<unsigned char> firstBytes_;
-  std::array<bool, 256> isFirstByte_{};
-  std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
-  std::size_t starredMax_ = 0;  // the longest entry holding "*"
-  // Working space of mask(), kept from call to call so that a message costs no allocation.
-  // It makes mask() unfit for two threads at once on one Matcher; the module has one thread.
-  struct Scratch {
+  // Working space of one message (run.h), kept by the caller from call to call so that a
+  // message costs no allocation. The matcher itself holds nothing that changes: one workspace
+  // serves one call at a time, and a call made with it while another runs (a host calling back
+  // into the module) overwrites what the outer call holds there.
+  struct Workspace {
+    search::Workspace search;  // of the search form
     std::vector<search::Occurrence> found, grouped;
     std::vector<uint64_t> bits;  // masked positions
     std::vector<uint32_t> counts;
     std::string result;                   // the masked text
-    std::string lw;                       // the current folded text, for entries holding "*"
-    std::array<uint32_t, 256> histogram;  // of lw's bytes
+    std::string folded;                   // the current folded text, for entries holding "*"
+    std::array<uint32_t, 256> histogram;  // of folded's bytes
     std::vector<uint32_t> stamp;          // per pattern: the epoch it was last seen occurring in
     uint32_t epoch = 0;
     void newEpoch(std::size_t patterns) {
@@ -166,8 +159,59 @@ class Matcher {
       if (++epoch == 0) std::fill(stamp.begin(), stamp.end(), 0), epoch = 1;
     }
     std::vector<uint32_t> occurring, next;
+    std::vector<uint8_t> runPresent;  // per pattern of a run: whether it may occur now
+    std::vector<search::Occurrence> runHits;
+    std::vector<std::pair<std::size_t, std::size_t>> runWindows;  // stretches changed since
+    // Gives back what a long message grew past search::kKeptWorkingSpace; a result that
+    // views the workspace is not valid after it.
+    void releaseLarge();
   };
-  mutable Scratch scratch_;
+
+ private:
+  // One message's work (run.h) reads what the list was built into.
+  friend class MessageRun;
+  friend std::size_t decidingWindow(const Matcher&, Workspace&, std::string_view, std::size_t);
+  std::size_t maxLength() const;  // of the entries kept
+
+  // The steps of building the matcher from a list (mask.cpp).
+  search::Entries sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf);
+  void buildSearch(search::Entries& folded, const std::vector<uint32_t>& entryOf,
+                   const Options& options);
+  void numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf);
+  void findStarredRuns();
+  void chooseOneCharEntries(const search::Entries& folded);
+
+  struct StarredEntry {
+    uint32_t entry;        // index into the word list
+    uint32_t plainBefore;  // number of "*"-free patterns ahead of it in the list
+    std::string literal;   // its folded text
+    // Its distinct characters ("*" among them), each with how often it holds it: a text with
+    // fewer of one cannot hold the entry.
+    std::vector<std::pair<unsigned char, uint32_t>> needs;
+    uint32_t run;  // the run it belongs to (index into runs_), or search::kNone
+  };
+  // Consecutive entries holding "*" (starred_[first, last)), searched together first.
+  struct StarredRun {
+    uint32_t first, last;
+    HashedSearch search;              // their texts, "*" as a character
+    std::vector<uint32_t> patternOf;  // per entry of the run: its pattern in search
+    uint32_t patterns;
+  };
+  static constexpr std::size_t kMinRun = 4;
+  std::vector<StarredRun> runs_;
+  std::size_t runMax_ = 0;  // the longest entry of a run
+  std::variant<Automaton, HashedSearch> search_;
+  std::vector<uint32_t> patternEntry_;   // per pattern ("*"-free entry): index into the list
+  std::vector<uint32_t> patternLength_;  // per pattern
+  std::vector<StarredEntry> starred_;    // entries holding "*", in list order
+  std::vector<Inactive> inactive_;
+  FoldTable fold_ = cp1251::kFold;
+  // The one-character entries that are masked before the search (see mask.cpp): every byte
+  // folding to the character of one, at most simd::kMaxBytes of them.
+  std::vector<unsigned char> oneCharBytes_;
+  std::array<bool, 256> isOneCharByte_{};
+  std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
+  std::size_t starredMax_ = 0;  // the longest entry holding "*"
 };
 
 }  // namespace filter

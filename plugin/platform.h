@@ -25,9 +25,11 @@ inline constexpr std::string_view kFolderSeparators = "/";
 inline constexpr const char* kBuiltinWordsName = "words";
 std::optional<std::string_view> builtinWords();
 
-// The full file name of this module (not of the host executable); empty if it cannot be had.
-// On Windows it may start with \\?\ (a path longer than MAX_PATH).
-std::string moduleFileName();
+// The full file name of this module (not of the host executable); empty if it cannot be had,
+// and then, where a system failure was the cause (no free descriptor, say), code gets the
+// input/output code of that failure. On Windows it may start with \\?\ (a path longer than
+// MAX_PATH).
+std::string moduleFileName(int* code = nullptr);
 
 // Paths are the system's file names as this layer holds them: bytes on POSIX systems, UTF-8
 // on Windows. shownPath gives a path as messages to the host show it (on Windows in the ANSI

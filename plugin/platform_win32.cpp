@@ -81,7 +81,7 @@ std::optional<std::string_view> builtinWords() {
   return std::string_view(static_cast<const char*>(bytes), SizeofResource(self(), info));
 }
 
-std::string moduleFileName() {
+std::string moduleFileName(int*) {
   std::vector<wchar_t> name(MAX_PATH);
   for (;;) {
     const DWORD n = GetModuleFileNameW(self(), name.data(), static_cast<DWORD>(name.size()));

@@ -4,11 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#if defined(__i386__) || defined(__x86_64__)
-#include <immintrin.h>
-#define FILTER_PREFILTER_X86 1
-#endif
-
 namespace filter {
 
 namespace {
@@ -28,12 +23,26 @@ struct NibbleSets {
   void add(unsigned x) { lo |= uint16_t(1u << (x & 15)), hi |= uint16_t(1u << (x >> 4)); }
 };
 
+// frequency() of every byte, worked out once.
+const std::array<double, 256>& frequencies() {
+  static const std::array<double, 256> table = [] {
+    std::array<double, 256> t{};
+    for (unsigned x = 0; x < 256; ++x) t[x] = Prefilter::frequency(static_cast<unsigned char>(x));
+    return t;
+  }();
+  return table;
+}
+
+// How often a byte the sets let through stands in Russian text: over the set bits only (the
+// sets of a bucket are mostly sparse), from the table.
 double weight(NibbleSets s) {
+  const std::array<double, 256>& f = frequencies();
   double w = 0;
-  for (unsigned h = 0; h < 16; ++h)
-    if (s.hi >> h & 1)
-      for (unsigned l = 0; l < 16; ++l)
-        if (s.lo >> l & 1) w += Prefilter::frequency(static_cast<unsigned char>(h << 4 | l));
+  for (unsigned hi = s.hi; hi; hi &= hi - 1) {
+    const unsigned h = static_cast<unsigned>(__builtin_ctz(hi));
+    for (unsigned lo = s.lo; lo; lo &= lo - 1)
+      w += f[h << 4 | static_cast<unsigned>(__builtin_ctz(lo))];
+  }
   return w;
 }
 
@@ -85,10 +94,11 @@ double Prefilter::frequency(unsigned char x) {
 }
 
 Prefilter::Level Prefilter::supported() {
-#ifdef FILTER_PREFILTER_X86
-  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
-  if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
-#endif
+  switch (simd::supported()) {
+    case simd::Level::Avx2: return Level::Avx2;
+    case simd::Level::Ssse3: return Level::Ssse3;
+    case simd::Level::Off: break;
+  }
   return Level::Off;
 }
 
@@ -124,96 +134,15 @@ void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
         if (buckets[b][p].hi >> n & 1) hi_[p][n] |= uint8_t(1u << b);
       }
   }
-  rate_ = 1 - none;
+  const double rate = 1 - none;
   const bool any = !prefixes_.empty();
   prefixes_.clear();
   prefixes_.shrink_to_fit();
   // Levels are ordered Off < Ssse3 < Avx2: a forced one is held to what the processor has.
   const Level best = supported();
-  if (level == Level::Auto) level = rate_ <= maxRate ? best : Level::Off;
+  if (level == Level::Auto) level = rate <= maxRate ? best : Level::Off;
   level_ = any ? std::min(level, best) : Level::Off;
 }
-
-namespace {
-
-using Masks = std::array<std::array<uint8_t, 16>, K>;
-
-#ifdef FILTER_PREFILTER_X86
-// The buckets that may hold a prefix whose byte p stands at t (for 16 places).
-__attribute__((target("ssse3"), always_inline)) inline __m128i bucketsSsse3(const unsigned char* t,
-                                                                            std::size_t p,
-                                                                            const __m128i* l,
-                                                                            const __m128i* h) {
-  const __m128i nibble = _mm_set1_epi8(0x0F);
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t + p));
-  return _mm_and_si128(_mm_shuffle_epi8(l[p], _mm_and_si128(v, nibble)),
-                       _mm_shuffle_epi8(h[p], _mm_and_si128(_mm_srli_epi16(v, 4), nibble)));
-}
-
-// The places of one block (16 bytes at t) let through by the masks, as bits.
-__attribute__((target("ssse3"), always_inline)) inline unsigned blockSsse3(const unsigned char* t,
-                                                                           const __m128i* l,
-                                                                           const __m128i* h) {
-  static_assert(K == 3);
-  const __m128i m = _mm_and_si128(_mm_and_si128(bucketsSsse3(t, 0, l, h), bucketsSsse3(t, 1, l, h)),
-                                  bucketsSsse3(t, 2, l, h));
-  return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(m, _mm_setzero_si128()))) &
-         0xFFFFu;
-}
-
-// The candidates among 64 places from t (t + 66 readable) into one word: four blocks of 16.
-__attribute__((target("ssse3"))) void markSsse3(const unsigned char* t, std::size_t words,
-                                                uint64_t* marks, const Masks& lo, const Masks& hi) {
-  __m128i l[K], h[K];
-  for (std::size_t p = 0; p < K; ++p) {
-    l[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(lo[p].data()));
-    h[p] = _mm_load_si128(reinterpret_cast<const __m128i*>(hi[p].data()));
-  }
-  for (std::size_t w = 0; w < words; ++w, t += 64) {
-    const uint64_t low = blockSsse3(t, l, h) | blockSsse3(t + 16, l, h) << 16;
-    const uint64_t high = blockSsse3(t + 32, l, h) | blockSsse3(t + 48, l, h) << 16;
-    marks[w] = low | high << 32;
-  }
-}
-
-// The buckets that may hold a prefix whose byte p stands at t (for 32 places).
-__attribute__((target("avx2"), always_inline)) inline __m256i bucketsAvx2(const unsigned char* t,
-                                                                          std::size_t p,
-                                                                          const __m256i* l,
-                                                                          const __m256i* h) {
-  const __m256i nibble = _mm256_set1_epi8(0x0F);
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t + p));
-  return _mm256_and_si256(
-      _mm256_shuffle_epi8(l[p], _mm256_and_si256(v, nibble)),
-      _mm256_shuffle_epi8(h[p], _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble)));
-}
-
-// The places of one block (32 bytes at t) let through by the masks, as bits.
-__attribute__((target("avx2"), always_inline)) inline uint32_t blockAvx2(const unsigned char* t,
-                                                                         const __m256i* l,
-                                                                         const __m256i* h) {
-  static_assert(K == 3);
-  const __m256i m = _mm256_and_si256(
-      _mm256_and_si256(bucketsAvx2(t, 0, l, h), bucketsAvx2(t, 1, l, h)), bucketsAvx2(t, 2, l, h));
-  return ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, _mm256_setzero_si256())));
-}
-
-// The same, two blocks of 32.
-__attribute__((target("avx2"))) void markAvx2(const unsigned char* t, std::size_t words,
-                                              uint64_t* marks, const Masks& lo, const Masks& hi) {
-  __m256i l[K], h[K];
-  for (std::size_t p = 0; p < K; ++p) {
-    l[p] =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(lo[p].data())));
-    h[p] =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(hi[p].data())));
-  }
-  for (std::size_t w = 0; w < words; ++w, t += 64)
-    marks[w] = uint64_t{blockAvx2(t, l, h)} | uint64_t{blockAvx2(t + 32, l, h)} << 32;
-}
-#endif
-
-}  // namespace
 
 void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t>& marks) const {
   const std::size_t all = (n + 63) / 64;
@@ -226,20 +155,11 @@ void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t
   if (n > done) std::memcpy(rest, t + done, n - done);
   uint64_t* restMarks = marks.data() + words;
   const std::size_t restWords = all - words;  // 0, 1 or 2
-  switch (level_) {
-#ifdef FILTER_PREFILTER_X86
-    case Level::Avx2:
-      markAvx2(t, words, marks.data(), lo_, hi_);
-      markAvx2(rest, restWords, restMarks, lo_, hi_);
-      break;
-    case Level::Ssse3:
-      markSsse3(t, words, marks.data(), lo_, hi_);
-      markSsse3(rest, restWords, restMarks, lo_, hi_);
-      break;
-#endif
-    default:  // every place
-      std::fill(marks.begin(), marks.end(), ~uint64_t{0});
-  }
+  const simd::Level kernel = level_ == Level::Avx2    ? simd::Level::Avx2
+                             : level_ == Level::Ssse3 ? simd::Level::Ssse3
+                                                      : simd::Level::Off;
+  simd::markCandidates(kernel, t, words, marks.data(), lo_, hi_);
+  simd::markCandidates(kernel, rest, restWords, restMarks, lo_, hi_);
   for (std::size_t i = n >= K - 1 ? n - (K - 1) : 0; i < n; ++i)
     marks[i >> 6] |= uint64_t{1} << (i & 63);
   if (n & 63) marks[all - 1] &= ~uint64_t{0} >> (64 - (n & 63));  // no places past the end

@@ -5,10 +5,11 @@
 // Each pattern is known by its first three folded bytes (fewer for a shorter pattern: any byte
 // may follow it). A place is a candidate when its byte and the two after it could be such a
 // prefix: every byte that folds to a prefix byte counts, and the prefixes are kept in eight
-// buckets by nibble masks (pshufb), so that a candidate may be a false one (the automaton then
-// finds nothing), but a true start is never missed. Measured on Russian prose with the
-// built-in roots: one first letter matches at 33 % of the places, two at 1.9 %, three at
-// 0.07 %; the masks of three give about 0.2-0.3 %.
+// buckets by nibble masks (pshufb, in simd.cpp), so that a candidate may be a false one (the
+// automaton then finds nothing), but a true start is never missed. Three bytes rather than two:
+// in Russian text one first letter of a short list stands at a good share of the places, and
+// each further byte divides that share by far more than the masks' false ones add back
+// (`make bench` prints what the lists measure).
 //
 // The buckets: prefixes are taken shortest first and each goes to the bucket it makes the
 // least likely to match, by the letter frequencies of Russian text (frequency()): so a
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "search.h"
+#include "simd.h"
 
 namespace filter {
 
@@ -33,7 +35,7 @@ class Prefilter {
   // bytes) or AVX2 (32 bytes). Auto: the best the processor has; a forced level the processor
   // lacks falls back to the best it has below it.
   enum class Level : uint8_t { Auto, Off, Ssse3, Avx2 };
-  static constexpr std::size_t kPrefix = 3;  // bytes of each pattern the masks hold
+  static constexpr std::size_t kPrefix = simd::kPrefix;  // bytes of each pattern the masks hold
 
   Prefilter() = default;
   // Adds a pattern by its folded text (only the first kPrefix bytes count).
@@ -45,8 +47,6 @@ class Prefilter {
 
   bool on() const { return level_ != Level::Off; }
   Level level() const { return level_; }
-  // The share of the places of Russian text that the masks let through, by frequency().
-  double expectedRate() const { return rate_; }
 
   // Sets bit i of marks (64 places a word) for every candidate place i of the n bytes of text;
   // the last kPrefix - 1 places are always marked (the prefix would run past the end).
@@ -62,11 +62,9 @@ class Prefilter {
  private:
   // lo[k][n] has bit b when a byte of low nibble n may be byte k of a pattern in bucket b;
   // hi[k][n] the same for the high nibble.
-  using Masks = std::array<std::array<uint8_t, 16>, kPrefix>;
-  alignas(16) Masks lo_{}, hi_{};
+  alignas(16) simd::NibbleMasks lo_{}, hi_{};
   std::vector<std::string> prefixes_;  // until finish()
   Level level_ = Level::Off;
-  double rate_ = 1;
 };
 
 }  // namespace filter

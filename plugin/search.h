@@ -14,10 +14,9 @@
 #include <string_view>
 #include <vector>
 
-namespace filter {
+#include "fold.h"
 
-// A byte-to-lower-case table.
-using FoldTable = std::array<unsigned char, 256>;
+namespace filter {
 
 namespace search {
 
@@ -52,6 +51,36 @@ struct Contained {
 };
 
 inline constexpr uint32_t kNone = UINT32_MAX;
+
+// Working space of a form's search, kept by its caller from message to message so that a
+// message costs no allocation: one per caller, never used by two searches at once (the forms
+// themselves hold nothing that changes).
+struct Workspace {
+  static constexpr std::size_t kMaxParts = 8;
+  std::vector<Occurrence> parts[kMaxParts];  // the automaton's parts of a long text
+  std::vector<uint64_t> marks;               // the prefilter's candidate places
+  std::string folded;                        // the hashed form's folded text
+  void releaseLarge();
+};
+
+// Working space kept from message to message saves an allocation per message; a buffer that a
+// long message grew past this size is given back after it, so that one such message does not
+// leave the module holding its size.
+inline constexpr std::size_t kKeptWorkingSpace = std::size_t{1} << 20;
+
+// Working space grows by a few bytes a character of the message at most: only after a message
+// longer than this can it hold more than what is kept.
+inline constexpr std::size_t kLongMessage = kKeptWorkingSpace / 16;
+
+template <class Buffer>
+void releaseIfLarge(Buffer& b) {
+  if (b.capacity() * sizeof(typename Buffer::value_type) > kKeptWorkingSpace) Buffer().swap(b);
+}
+
+inline void Workspace::releaseLarge() {
+  for (auto& part : parts) releaseIfLarge(part);
+  releaseIfLarge(marks), releaseIfLarge(folded);
+}
 
 }  // namespace search
 }  // namespace filter

@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -47,15 +46,17 @@ const void* ownUnwindTables() {
 }
 
 struct OwnRegistration {
-  const void* tables = nullptr;
+  const void* tables = nullptr;              // set only once they are registered here
   alignas(8) unsigned char object[64] = {};  // the registry's record; larger than it needs
   OwnRegistration() {
     if (!GetModuleHandleA("libgcc_s_dw2-1.dll")) return;  // start-up registered them here
-    tables = ownUnwindTables();
-    if (tables && !getenv("NOREG")) __register_frame_info(tables, object);
+    const void* found = ownUnwindTables();
+    if (!found) return;
+    __register_frame_info(found, object);
+    tables = found;
   }
   ~OwnRegistration() {
-    if (tables) __deregister_frame_info(tables);
+    if (tables) __deregister_frame_info(tables);  // only what this object registered
   }
 };
 

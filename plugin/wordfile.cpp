@@ -45,7 +45,7 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
     bytes.append(chunk);
     const std::size_t endAt = listEnd(bytes, from);
     if (endAt == std::string::npos) return true;
-    utf16 = isUtf16(bytes);
+    utf16 = looksLikeUtf16(bytes);
     bigEndian = utf16 && static_cast<unsigned char>(bytes[0]) == 0xFE;
     ended = true;
     if (info) countRest(std::string_view(bytes).substr(endAt + (utf16 ? 2 : 1)));
@@ -53,6 +53,16 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
     return info != nullptr;
   });
   if (failure) return failure;
+  // A file with a UTF-16 mark but an odd byte count is Windows-1251 (decoded as such, and cut
+  // at its first zero byte like any list): what follows that byte is only counted.
+  if (!ended && looksLikeUtf16(bytes) && !isUtf16(bytes)) {
+    const std::size_t endAt = bytes.find('\0');
+    if (endAt != std::string::npos) {
+      ended = true;
+      utf16 = false;
+      if (info) countRest(std::string_view(bytes).substr(endAt + 1));
+    }
+  }
   DecodedText decoded = decodeWordFile(std::move(bytes));
   text = std::move(decoded.text);
   if (info) {
@@ -65,10 +75,11 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
 }
 
 std::optional<Failure> wordFileStep(std::string& fileText) {
-  const std::string module = platform::moduleFileName();
+  int code = kInvalidFilename;
+  const std::string module = platform::moduleFileName(&code);
   // Without a folder the path would fall back on the current directory, which plays no part.
   if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
-    return inOutFailure(kInvalidFilename);
+    return inOutFailure(code);
   const std::string path = wordFilePath(module, platform::kFolderSeparators);
   if (platform::isFile(path)) return readWordFile(path, fileText);
   if (auto failure = platform::createEmptyFile(path)) return failure;
@@ -77,11 +88,16 @@ std::optional<Failure> wordFileStep(std::string& fileText) {
 }
 
 std::optional<Failure> allowFileStep(std::optional<std::string>& text) {
+  return optionalFileStep("allow.txt", text);
+}
+
+std::optional<Failure> optionalFileStep(std::string_view name, std::optional<std::string>& text) {
   text.reset();
-  const std::string module = platform::moduleFileName();
+  int code = kInvalidFilename;
+  const std::string module = platform::moduleFileName(&code);
   if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
-    return inOutFailure(kInvalidFilename);
-  const std::string path = wordFilePath(module, platform::kFolderSeparators, "allow.txt");
+    return inOutFailure(code);
+  const std::string path = wordFilePath(module, platform::kFolderSeparators, name);
   if (!platform::exists(path)) return std::nullopt;
   text.emplace();
   if (auto failure = readWordFile(path, *text)) {

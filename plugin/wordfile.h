@@ -43,6 +43,9 @@ std::optional<Failure> wordFileStep(std::string& fileText);
 // file that is there but cannot be read is a failure "Cannot open file <path>".
 std::optional<Failure> allowFileStep(std::optional<std::string>& text);
 
+// The same for another file beside the module that is read only when it is there (filter.ini).
+std::optional<Failure> optionalFileStep(std::string_view name, std::optional<std::string>& text);
+
 }  // namespace filter
 
 #endif  // FILTER_PLUGIN_WORDFILE_H

@@ -25,6 +25,8 @@ if [ "$scope" != native ]; then
   have_pkg libclang-rt-14-dev || need+=(libclang-rt-14-dev)
   have_cmd i686-w64-mingw32-g++-posix || need+=(g++-mingw-w64-i686-posix)
   have_cmd wine || need+=(wine)
+  have_cmd zip || need+=(zip)
+  have_cmd script || need+=(bsdutils)
   have_pkg wine32:i386 || { need+=(wine32:i386); i386=1; }
   have_cmd localedef || need+=(locales)
 else

@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # Runs the Windows module's benchmark (build-windows/bench/quorv.exe) under Wine, pinned to one
-# CPU like the Linux benchmark, with the environment of the Windows test suites. The table is
+# CPU like the Linux benchmark, in the environment of the Windows test suites. The table is
 # also kept in build-bench/bench-win.txt, for `make plot`.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=$top/build-windows/wineprefix WINEDEBUG=-all LC_ALL=ru_RU.UTF-8 DISPLAY=
-mkdir -p "$WINEPREFIX"
-wineserver -p </dev/null >/dev/null 2>&1 || true
-trap 'wineserver -k 2>/dev/null || true' EXIT
-wineboot </dev/null >/dev/null 2>&1 || true
+source "$top/scripts/wine-env.sh"
 cd "$top/build-windows/bench"
 echo "The Windows module (32-bit DLL) under Wine:"
 mkdir -p "$top/build-bench"

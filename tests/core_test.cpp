@@ -374,6 +374,34 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
   }
 }
 
+// Runs of entries holding "*" (searched together, then one by one where they occur), with a
+// "*"-free entry now and then between runs, on texts whose stars let them cascade.
+TEST(MaskWordsDifferential, RunsOfEntriesWithStarsAgree) {
+  std::mt19937 rng(424242);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::string alpha = "aAb*";
+  for (int round = 0; round < 2000; ++round) {
+    WordList list;
+    for (std::size_t i = 4 + pick(20); i > 0; --i) {
+      std::string e(1 + pick(6), ' ');
+      for (char& ch : e) ch = alpha[pick(alpha.size())];
+      if (pick(5) != 0 && e.find('*') == std::string::npos) e[pick(e.size())] = '*';
+      list.push_back(e);
+    }
+    std::string text(pick(round % 10 == 0 ? 600 : 60), ' ');
+    for (char& ch : text) ch = alpha[pick(alpha.size())];
+    const MaskResult slow = literalMask(text, list);
+    for (const SearchForm& form : searchForms()) {
+      const MaskResult fast = Matcher(list, form.options).mask(text);
+      ASSERT_EQ(fast.text, slow.text) << form.name << " round " << round << " list "
+                                      << ::testing::PrintToString(list) << " text " << text;
+      ASSERT_EQ(fast.masked, slow.masked) << form.name << " round " << round;
+    }
+  }
+}
+
 // Lists large enough for automata of thousands of states (the class table out of the first-level
 // cache), on texts long enough to be scanned in parts, through every form. Short entries over
 // few letters would make nearly every later entry redundant (it contains one of them), so the
@@ -444,9 +472,11 @@ TEST(Matcher, PicksTheFormBySize) {
 
 // allow.txt against the literal steps and the undo rule, on the same kind of random lists and
 // texts, also when only a first part of the result is wanted.
-TEST(AllowListDifferential, AgreesWithTheLiteralSteps) {
+class AllowListDifferential : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(AllowListDifferential, AgreesWithTheLiteralSteps) {
   std::mt19937 rng(1214);
-  const std::string alpha = "abAB*" + cp("бБ");
+  const std::string alpha = GetParam() + cp("бБ");
   auto pick = [&](std::size_t n) {
     return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
   };
@@ -470,8 +500,22 @@ TEST(AllowListDifferential, AgreesWithTheLiteralSteps) {
     const MaskResult cut = allow.mask(m, text, limit);
     ASSERT_EQ(cut.text, expected.text.substr(0, limit)) << "round " << round;
     ASSERT_EQ(cut.masked, expected.masked) << "round " << round << " limit " << limit;
+    // Past the limit the rest is looked at a piece at a time: pieces of a few characters show
+    // that nothing is lost or invented where they meet.
+    const std::size_t piece = 1 + pick(6);
+    const MaskResult pieces = AllowList(allowed, cp1251::kFold, piece).mask(m, text, limit);
+    ASSERT_EQ(pieces.text, cut.text) << "round " << round;
+    ASSERT_EQ(pieces.masked, expected.masked)
+        << "round " << round << " limit " << limit << " piece " << piece << " text " << text;
   }
 }
+
+// With "*" the whole text is masked and the steps past the limit looked at as they come;
+// without, the rest is masked a piece at a time.
+INSTANTIATE_TEST_SUITE_P(Alphabets, AllowListDifferential, ::testing::Values("abAB*", "abAB"),
+                         [](const auto& info) {
+                           return std::string(info.index == 0 ? "WithStars" : "WithoutStars");
+                         });
 
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   const std::string text(15001, 'a');

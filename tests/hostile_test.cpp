@@ -7,7 +7,9 @@
 #include <fstream>
 #include <memory>
 #include <random>
+#include <set>
 
+#include "literal_mask.h"
 #include "module_fixture.h"
 #include "test_support.h"
 
@@ -75,6 +77,38 @@ TEST_F(HostileTest, OneMegabyteLine) {
   EXPECT_EQ(process(*m, "zz " + line.substr(0, 100)), "** " + line.substr(0, 100));
 }
 
+// Entries holding "*" that could once hold a message for seconds: 10,000 distinct entries of
+// "a" and "*", and one of 500,000 "a"s and a "*", on messages of "a"s (with and without stars).
+TEST_F(HostileTest, EntriesWithStarsOnRunsOfOneLetter) {
+  std::mt19937 rng(7);
+  std::set<std::string> entries;
+  while (entries.size() < 10000) {
+    std::string e(16, 'a');
+    for (char& c : e) c = rng() % 3 == 0 ? '*' : 'a';
+    if (e.find('*') != std::string::npos) entries.insert(e);
+  }
+  std::string words;
+  for (const std::string& e : entries) words += e + "\n";
+  words += std::string(500000, 'a') + "*\n";
+  writeWords(words);
+  auto m = loadAndInit();
+  const std::string run(QV_OUT_CHARS, 'a');
+  EXPECT_EQ(process(*m, run), run);
+  EXPECT_TRUE(sayTextCalls().empty());
+  EXPECT_EQ(process(*m, std::string(1000000, 'a')), run);
+  // Stars in the message: the entries holding one now find places, exactly as the plain
+  // procedure does (on a shorter message, for the procedure's sake).
+  WordList list(entries.begin(), entries.end());
+  list.push_back(std::string(500000, 'a') + "*");
+  for (const std::string& r : builtinRootsUtf8()) list.push_back(cp(r));
+  std::string starred(2000, 'a');
+  for (std::size_t at = 97; at < starred.size(); at += 331) starred[at] = '*';
+  const MaskResult expected = literalMask(starred, list);
+  EXPECT_EQ(process(*m, starred), expected.text);
+  EXPECT_TRUE(expected.masked);
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 TEST_F(HostileTest, EveryByteValue) {
   std::string garbage;
   for (int b = 1; b < 256; ++b) garbage += static_cast<char>(b);
@@ -119,6 +153,22 @@ TEST_F(HostileTest, FiftyMegabytesOfEmptyLinesInBoundedMemory) {
   EXPECT_EQ(process(*m, cp("идиот")), "*****");
 }
 
+// A 3 MB allow.txt (300,000 words): built like the same lines in words.txt would be, within
+// three times the file and 64 MB more; the allowed words are kept, the roots still masked.
+TEST_F(HostileTest, LargeAllowFileInBoundedMemory) {
+  const std::string lines = randomLines(3u << 20, 5, 14);
+  std::ofstream(dir.path() / "allow.txt", std::ios::binary) << lines << cp("команд\r\n");
+  const std::size_t before = peakMemory();
+  auto m = loadAndInit();
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 3 * (3u << 20) + 64 * kMiB);
+  }
+  EXPECT_EQ(process(*m, cp("команда идиот")), cp("команда *****"));
+  sayTextCalls().clear();
+  EXPECT_EQ(process(*m, cp("команда")), cp("команда"));
+  EXPECT_TRUE(sayTextCalls().empty());
+}
+
 // A sparse 1 GB file whose first line is a root: read only up to its first zero byte.
 TEST_F(HostileTest, SparseGigabyteFileReadToItsFirstZero) {
   writeWords("zzq\n");
@@ -147,6 +197,99 @@ TEST_F(HostileTest, HundredMillionCharactersInBoundedMemory) {
   EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, '*'));
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
+
+// Resident memory of this process now, in bytes.
+std::size_t residentMemory() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+// One long message leaves no large working space behind: after the call the module holds at
+// most 64 MB more than before it (an entry holding "*" makes the whole message count; allow.txt
+// has working space of its own).
+struct KeptCase {
+  const char* name;
+  std::string words, allow;
+  char fill;
+};
+class WorkingSpaceTest : public HostileTest, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(WorkingSpaceTest, NotKeptAfterALongMessage) {
+  const KeptCase& c = GetParam();
+  writeWords(c.words);
+  if (!c.allow.empty()) std::ofstream(dir.path() / "allow.txt", std::ios::binary) << c.allow;
+  auto m = loadAndInit();
+  std::vector<char> out(QV_OUT_SIZE, '\x55');
+  std::size_t before = 0;
+  {
+    HostString message(std::string(100000000, c.fill));
+    before = residentMemory();
+    captureStderr([&] { m->processor(message.chars(), out.data()); });
+  }
+  const std::size_t message = 100000000;
+  if (kMeasuresMemory) {
+    EXPECT_LE(residentMemory(), before - message + 64 * kMiB);
+  }
+  EXPECT_EQ(process(*m, "x y xay"), "x y ***");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WorkingSpaceTest,
+                         ::testing::Values(KeptCase{"Starred", "x*y\nxay", "", 'a'},
+                                           KeptCase{"StarredWithAllow", "x*y\nxay", "zzz", 'a'},
+                                           KeptCase{"PlainWithAllow", "xay\na", "a", 'a'}),
+                         [](const auto& info) { return info.param.name; });
+
+// s repeated to n characters.
+std::string repeated(const std::string& s, std::size_t n) {
+  std::string out;
+  while (out.size() < n) out += s;
+  return out.substr(0, n);
+}
+
+// allow.txt keeps a long message within the same bounds: the part past the cut only asks
+// whether a masking there stays, in at most 64 MB beyond the host's own message.
+struct LongAllowedCase {
+  const char* name;
+  std::string words, allow;
+  std::string head;  // the message: head, then fill up to 10^8 bytes
+  std::string fill;
+  std::string shown;  // its first 15001 characters as the host gets them
+  bool notice;
+};
+class LongAllowedTest : public HostileTest,
+                        public ::testing::WithParamInterface<LongAllowedCase> {};
+
+TEST_P(LongAllowedTest, BoundedAndExact) {
+  const LongAllowedCase& c = GetParam();
+  writeWords(c.words);
+  std::ofstream(dir.path() / "allow.txt", std::ios::binary) << c.allow;
+  auto m = loadAndInit();
+  std::string text = c.head;
+  while (text.size() < 100000000) text += c.fill;
+  HostString message(text);
+  text = {};
+  std::vector<char> out(QV_OUT_SIZE, '\x55');
+  const std::size_t before = peakMemory();
+  captureStderr([&] { m->processor(message.chars(), out.data()); });
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  }
+  EXPECT_EQ(std::string(out.data()), c.shown);
+  EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, LongAllowedTest,
+    ::testing::Values(LongAllowedCase{"CleanHeadThenRoots", "", "zzz",
+                                      std::string(QV_OUT_CHARS, '.'), cp("хер "),
+                                      std::string(QV_OUT_CHARS, '.'), true},
+                      LongAllowedCase{"EveryMaskingUndone", "a", "a", "", "a",
+                                      std::string(QV_OUT_CHARS, 'a'), false},
+                      LongAllowedCase{"RootsUndoneAllTheWay", "", cp("команд"), "", cp("команда "),
+                                      repeated(cp("команда "), QV_OUT_CHARS), false}),
+    [](const auto& info) { return info.param.name; });
 
 struct HugeCase {
   const char* name;

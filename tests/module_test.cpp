@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <set>
 
@@ -48,6 +49,49 @@ TEST_F(ModuleTest, CategoryAndAboutBeforeInit) {
   EXPECT_EQ(std::string(text).find('\n'), std::string::npos);
 }
 
+// A host that runs every line it shows through the filter, the notice too: processor entered
+// again from inside SayText masks and copies, but neither beeps nor posts a notice, and the
+// outer call's output stays its own.
+struct NoticeFilteredCase {
+  const char* name;
+  std::string words;           // words.txt
+  std::string message;         // UTF-8
+  std::string expected;        // UTF-8
+  std::string noticeFiltered;  // the notice as the inner call hands it back, UTF-8
+};
+class NoticeFilteredTest : public ModuleTest,
+                           public ::testing::WithParamInterface<NoticeFilteredCase> {};
+
+TEST_P(NoticeFilteredTest, OneLevelAndTheOuterOutputExact) {
+  const NoticeFilteredCase& c = GetParam();
+  std::ofstream(dir.path() / "words.txt", std::ios::binary) << cp(c.words);
+  initQuietly();
+  std::vector<std::string> inner;
+  onSayText() = [&](const char* notice) {
+    std::vector<char> out(QV_OUT_SIZE, '\x55');
+    module->processor(notice, out.data());
+    inner.push_back(out.data());
+  };
+  std::string out, err;
+  err = captureStderr([&] { out = module->process(cp(c.message)); });
+  onSayText() = nullptr;
+  EXPECT_EQ(cp1251::toUtf8(out), c.expected);
+  EXPECT_EQ(err, "\a") << "one beep, from the outer call";
+  ASSERT_EQ(sayTextCalls().size(), 1u);
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(cp1251::toUtf8(inner[0]), c.noticeFiltered);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, NoticeFilteredTest,
+    ::testing::Values(NoticeFilteredCase{"NoticeClean", "q", "q идиот", "* *****",
+                                         "Ташвик: Не ругайтесь!"},
+                      NoticeFilteredCase{"NoticeMaskedToo", "не", "не идиот", "** *****",
+                                         "Ташвик: ** ругайтесь!"},
+                      NoticeFilteredCase{"Long", "не", std::string(20000, 'x') + "не",
+                                         std::string(QV_OUT_CHARS, 'x'), "Ташвик: ** ругайтесь!"}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(ModuleTest, ProcessorBeforeInitMasksNothing) {
   EXPECT_EQ(module->process(cp("идиот")), cp("идиот"));
   EXPECT_TRUE(sayTextCalls().empty());
@@ -62,12 +106,7 @@ TEST_F(ModuleTest, ExampleEndToEnd) {
   EXPECT_EQ(out[QV_OUT_CHARS], '\0');
   EXPECT_EQ(err, "\a") << "one beep";
   ASSERT_EQ(sayTextCalls().size(), 1u);
-  const SayTextCall& call = sayTextCalls()[0];
-  EXPECT_EQ(call.text, cp("Ташвик: Не ругайтесь!"));
-  EXPECT_EQ(call.refCount, -1);
-  EXPECT_EQ(call.length, 21);
-  EXPECT_EQ(call.a, 0);
-  EXPECT_EQ(call.b, -1);
+  EXPECT_EQ(noticeMismatch(sayTextCalls()[0]), "");
   EXPECT_EQ(message.header()->refCount, 1) << "the reference is given back";
   EXPECT_EQ(message.view(), cp("Ну ты ИДИОТ, Вася")) << "the host's text is unchanged";
 }

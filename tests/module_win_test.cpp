@@ -1,12 +1,14 @@
 // The real Windows module through LoadLibrary and GetProcAddress, as the host uses it. This
 // program is built as quorv.exe: the module imports SayText from the executable of that name.
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,12 +187,7 @@ TEST_F(WinModuleTest, FirstStartThenExampleEndToEnd) {
   EXPECT_EQ(m.process(cp("Ну ты ИДИОТ, Вася"), &count), cp("Ну ты *****, Вася"));
   EXPECT_EQ(count, 1);
   ASSERT_EQ(sayTextCalls().size(), 1u);
-  const SayTextCall& call = sayTextCalls()[0];
-  EXPECT_EQ(call.text, cp("Ташвик: Не ругайтесь!"));
-  EXPECT_EQ(call.refCount, -1);
-  EXPECT_EQ(call.length, 21);
-  EXPECT_EQ(call.a, 0);
-  EXPECT_EQ(call.b, -1);
+  EXPECT_EQ(noticeMismatch(sayTextCalls()[0]), "");
   for (const std::string& root : builtinRootsUtf8())
     EXPECT_EQ(m.process(cp(root)), std::string(cp(root).size(), '*')) << root;
   EXPECT_EQ(m.process(cp("Ёлки, ЁЖ, рубля, Bitch!")), cp("Ёлки, ЁЖ, ру***, *****!"));
@@ -217,17 +214,25 @@ TEST_F(WinModuleTest, LongMessagesAreCut) {
   }
 }
 
+// init fails with code and message, the list stays empty, and once removeCause has run, init
+// works again.
+void expectFailureThenRecovery(Module& m, uint32_t code, const std::string& message,
+                               const std::function<void()>& removeCause) {
+  const quorv::InitOutcome r = quorv::callInit(m.init);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.code, code);
+  EXPECT_EQ(r.message, message);
+  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "the list stays empty";
+  removeCause();
+  EXPECT_FALSE(quorv::callInit(m.init).failed) << "works again once the cause is gone";
+  EXPECT_EQ(m.process(cp("идиот")), "*****");
+}
+
 TEST_F(WinModuleTest, FolderNamedWordsTxtFailsInit) {
   CreateDirectoryA((folder + "\\words.txt").c_str(), nullptr);
   Module m(folder);
-  const quorv::InitOutcome r = quorv::callInit(m.init);
-  EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.code, 5u);
-  EXPECT_EQ(r.message, "File access denied");
-  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "the list stays empty";
-  RemoveDirectoryA((folder + "\\words.txt").c_str());
-  EXPECT_FALSE(quorv::callInit(m.init).failed) << "works again once the cause is gone";
-  EXPECT_EQ(m.process(cp("идиот")), "*****");
+  expectFailureThenRecovery(m, 5, "File access denied",
+                            [&] { RemoveDirectoryA((folder + "\\words.txt").c_str()); });
 }
 
 TEST_F(WinModuleTest, FileLockedForWritingCannotBeOpened) {
@@ -339,14 +344,8 @@ TEST_F(WinModuleTest, OutOfMemoryInsideTheModuleWithTheSharedUnwinderLoaded) {
     CloseHandle(h);
   }
   Module m(folder);
-  const quorv::InitOutcome r = quorv::callInit(m.init);
-  EXPECT_TRUE(r.failed);
-  EXPECT_EQ(r.code, 8u);
-  EXPECT_EQ(r.message, "I/O error 8");
-  EXPECT_EQ(m.process(cp("идиот")), cp("идиот")) << "the list stays empty";
-  DeleteFileA((folder + "\\words.txt").c_str());
-  EXPECT_FALSE(quorv::callInit(m.init).failed);
-  EXPECT_EQ(m.process(cp("идиот")), "*****");
+  expectFailureThenRecovery(m, 8, "I/O error 8",
+                            [&] { DeleteFileA((folder + "\\words.txt").c_str()); });
 }
 
 // The first-start box (no owner, caption "About", the information icon and an OK button, the
@@ -386,6 +385,50 @@ TEST_F(WinModuleTest, AllowFileKeepsWhatItNames) {
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 
+// Bytes in use on the C runtime's heap (the module's and the test's alike).
+std::size_t heapInUse() {
+  std::size_t used = 0;
+  _HEAPINFO info{};
+  while (_heapwalk(&info) == _HEAPOK)
+    if (info._useflag == _USEDENTRY) used += info._size;
+  return used;
+}
+
+// A failed init hands its failure to the host's handler, whose unwinding runs none of the
+// module's destructors: nothing the module allocated may be left then. 20,000 failures (a
+// folder named allow.txt, a long message with the path) leave the heap as it was.
+TEST_F(WinModuleTest, FailedInitsLeakNothing) {
+  CreateDirectoryA((folder + "\\allow.txt").c_str(), nullptr);
+  Module m(folder);
+  for (int i = 0; i < 100; ++i) quorv::callInit(m.init);  // the module's own first needs
+  const std::size_t before = heapInUse();
+  quorv::InitOutcome r;
+  for (int i = 0; i < 20000; ++i) r = quorv::callInit(m.init);
+  EXPECT_TRUE(r.failed);
+  EXPECT_EQ(r.message, "Cannot open file " + folder + "\\allow.txt");
+  EXPECT_LE(heapInUse(), before + 4096) << "grew by " << heapInUse() - before << " bytes";
+}
+
+// A host that runs the notice through processor too, from inside SayText: the inner call
+// masks it but posts nothing (no endless recursion), and the outer output is exact.
+TEST_F(WinModuleTest, NoticeRunThroughProcessorFromInsideSayText) {
+  writeFile(folder + "\\words.txt", cp("не"));
+  Module m(folder);
+  ASSERT_FALSE(quorv::callInit(m.init).failed);
+  std::vector<std::string> inner;
+  onSayText() = [&](const char* notice) {
+    std::vector<char> out(QV_OUT_SIZE, '\x55');
+    m.processor(notice, out.data());
+    inner.push_back(out.data());
+  };
+  const std::string out = m.process(cp("не идиот"));
+  onSayText() = nullptr;
+  EXPECT_EQ(out, cp("** *****"));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+  ASSERT_EQ(inner.size(), 1u);
+  EXPECT_EQ(inner[0], cp("Ташвик: ** ругайтесь!"));
+}
+
 // A 10^8-character message with the root "a", in the same process: masked exactly where the
 // host sees it (the module works out only those characters), not left empty for want of
 // memory.
@@ -394,6 +437,21 @@ TEST_F(WinModuleTest, HundredMillionCharacterMessage) {
   Module m(folder);
   ASSERT_FALSE(quorv::callInit(m.init).failed);
   EXPECT_EQ(m.process(std::string(100000000, 'a')), std::string(QV_OUT_CHARS, '*'));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
+// The same with allow.txt, 8 * 10^7 characters whose first 15,001 hold nothing to mask: the
+// rest is looked at a piece at a time for the notice, never worked through whole (which left a
+// 32-bit process without memory and the host with an empty line).
+TEST_F(WinModuleTest, LongMessageWithAllowFile) {
+  writeFile(folder + "\\allow.txt", "zzz");
+  Module m(folder);
+  ASSERT_FALSE(quorv::callInit(m.init).failed);
+  std::string text(QV_OUT_CHARS, '.');
+  const std::string root = cp("хер ");
+  text.reserve(80000000 + root.size());
+  while (text.size() < 80000000) text += root;
+  EXPECT_EQ(m.process(text), std::string(QV_OUT_CHARS, '.'));
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 

@@ -266,6 +266,37 @@ TEST_F(QuorvTest, AllowFileCheckedAndExplained) {
       << r.out;
 }
 
+// filter.ini beside the word file: --check names the lines init leaves out or overrides.
+TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
+  fs::create_directories(dir / "plugins");
+  { std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << ""; }
+  {
+    std::ofstream(dir / "plugins" / "filter.ini", std::ios::binary)
+        << "[filter]\n; quiet\nbeep = off\nbeeep = off\nnotice = maybe\nnotice\nbeep = on\n";
+  }
+  const QuorvRun r = quorv("--check", "", dir);
+  EXPECT_EQ(r.status, 1);
+  for (const std::string line :
+       {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: beep, notice)",
+        "filter.ini: line 5: 'maybe' is not a value for notice: the line is left out (on/off, "
+        "yes/no, true/false, 1/0)",
+        "filter.ini: line 6: 'notice' is not \"key = value\", a comment or [filter]: the line is "
+        "left out",
+        "filter.ini: line 7: beep again: this line wins over line 3"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.out.find("4 findings"), std::string::npos) << r.out;
+}
+
+// --check and --explain are two modes: given both, the host says so rather than take one.
+TEST_F(QuorvTest, CheckAndExplainTogetherAreRefused) {
+  const QuorvRun r = quorv("--check --explain", "хер\n", dir);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_NE(r.err.find("quorv: --check and --explain do not go together: give one of them"),
+            std::string::npos)
+      << r.err;
+}
+
 // A message longer than the host is handed: the maskings inside the 15,001 characters, then
 // one line for the rest.
 TEST_F(QuorvTest, ExplainListsOnlyWhatTheHostIsHanded) {

@@ -4,12 +4,14 @@
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
-add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-
-set(FILTER_TEST_DEFINES
-  FILTER_WORDS_BIN="${PROJECT_SOURCE_DIR}/data/words.bin"
-  FILTER_MODULE_PATH="$<TARGET_FILE:filter>"
-  FILTER_VERSION="${PROJECT_VERSION}")
+# GoogleTest built from its sources for the cross compiler (the system's libraries are for the
+# build machine); Debian's googletest package puts them here.
+set(FILTER_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources for the Windows build")
+if(NOT EXISTS ${FILTER_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  message(FATAL_ERROR "No GoogleTest sources in ${FILTER_GTEST_SOURCE_DIR} (install googletest, "
+                      "or set FILTER_GTEST_SOURCE_DIR)")
+endif()
+add_subdirectory(${FILTER_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
 add_executable(core_test core_test.cpp)
 target_link_libraries(core_test PRIVATE filter_core gtest_main)
@@ -43,18 +45,12 @@ add_test(NAME windows_quorv
 add_test(NAME windows_release
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_release_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
           $<TARGET_FILE:quorv> ${CMAKE_BINARY_DIR}/dist/filter-${PROJECT_VERSION}-win32.zip)
+# The word tool started as by a double click: a console of its own (a terminal of its own,
+# through script(1)), its findings in UTF-16, then waiting for Enter.
+add_test(NAME windows_console
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_console_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+          $<TARGET_FILE:filtercheck>)
 find_program(MINGW_OBJDUMP ${TOOLCHAIN_PREFIX}-objdump REQUIRED)
 add_test(NAME windows_pe_structure
-  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_pe_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:filter>)
-
-# The Windows module's benchmark (make bench runs it under Wine): built as quorv.exe, in a
-# folder of its own, for the module's import of SayText.
-add_executable(bench_win ${PROJECT_SOURCE_DIR}/bench/bench_win.cpp)
-target_include_directories(bench_win PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(bench_win PRIVATE filter_core)
-target_compile_definitions(bench_win PRIVATE ${FILTER_TEST_DEFINES}
-  FILTER_PROSE="${PROJECT_SOURCE_DIR}/bench/prose.txt")
-target_link_options(bench_win PRIVATE ${PROJECT_SOURCE_DIR}/host/quorv.def -Wl,--kill-at -static)
-set_target_properties(bench_win PROPERTIES
-  OUTPUT_NAME quorv RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
-add_dependencies(bench_win filter)
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_pe_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:filter>
+          ${CMAKE_RC_COMPILER} ${PROJECT_VERSION} $<TARGET_FILE:filtercheck>)

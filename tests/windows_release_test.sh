@@ -18,7 +18,8 @@ from1251() { iconv -f CP1251 -t UTF-8; }
 mkdir -p "$dir/plugins"
 (cd "$dir/plugins" && cmake -E tar xf "$zip")
 files=$(cd "$dir/plugins" && ls | LC_ALL=C sort | tr '\n' ' ')
-[ "$files" = "README.txt filter.qvx filtercheck.exe " ] || fail "the archive holds: $files"
+[ "$files" = "README.txt filter-example.ini filter.qvx filtercheck.exe " ] || fail "the archive holds: $files"
+grep -q 'filter.ini' "$dir/plugins/README.txt" || fail "the read-me does not mention filter.ini"
 grep -q 'words.txt' "$dir/plugins/README.txt" || fail "the read-me does not mention words.txt"
 cp "$quorv" "$dir/quorv.exe"
 
@@ -26,6 +27,15 @@ cp "$quorv" "$dir/quorv.exe"
 out=$(printf 'Ну ты ИДИОТ, Вася\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>/dev/null) | from1251 | tr -d '\r')
 [ "$out" = "Ну ты *****, Вася" ] || fail "module from the archive gave: $out"
 [ -f "$dir/plugins/words.txt" ] || fail "no words.txt created beside the module"
+
+# The example settings, copied as filter.ini, are what the module reads and the tool finds clean.
+cp "$dir/plugins/filter-example.ini" "$dir/plugins/filter.ini"
+(cd "$dir/plugins" && "$wine" filtercheck.exe --check >"$dir/out" 2>&1) || fail "check with the example settings: $(cat "$dir/out")"
+sed -i 's/^notice = on/notice = off/' "$dir/plugins/filter.ini"
+out=$(printf 'хер\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>"$dir/err") | from1251 | tr -d '\r')
+[ "$out" = "***" ] || fail "with notice = off the module gave: $out"
+if from1251 <"$dir/err" | grep -q 'Ташвик'; then fail "notice = off still posts the notice"; fi
+rm "$dir/plugins/filter.ini"
 
 # The tool beside it: the empty words.txt is clean.
 (cd "$dir/plugins" && "$wine" filtercheck.exe --check >"$dir/out" 2>&1) || fail "check of the empty file: $(cat "$dir/out")"
@@ -42,6 +52,26 @@ grep -q "line 3 'дебил': duplicate of line 2 'дебил'" "$dir/out" || fa
 out=$(printf 'Козел!\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
 expected=$(printf "*****!\n  line 1 'козел' at 1: 'Козел'")
 [ "$out" = "$expected" ] || fail "explain gave: $out"
+
+# --explain with allow.txt: the line as the module hands it (the undone masking left out),
+# and which line of allow.txt undid what.
+printf 'команд\r\n' >"$dir/plugins/allow.txt"
+out=$(printf 'команда идиот\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
+expected=$(printf "команда *****\n  built-in #8 'манд' at 3: 'манд', undone by allow.txt line 1 'команд'\n  built-in #19 'идиот' at 9: 'идиот'")
+[ "$out" = "$expected" ] || fail "explain with allow.txt gave: $out"
+rm "$dir/plugins/allow.txt"
+
+# Options of the stand-in host, and two modes at once, are refused by name.
+for args in "--about" "--plugin x" "--check --explain"; do
+  status=0
+  (cd "$dir/plugins" && "$wine" filtercheck.exe $args </dev/null >"$dir/out" 2>&1) || status=$?
+  [ "$status" = 2 ] || fail "filtercheck $args: exit status $status"
+  case "$args" in
+    --about) grep -q "unknown argument '--about'" "$dir/out" || fail "--about: $(cat "$dir/out")" ;;
+    --plugin*) grep -q "unknown argument '--plugin'" "$dir/out" || fail "--plugin: $(cat "$dir/out")" ;;
+    *) grep -q -- "--check and --explain do not go together" "$dir/out" || fail "both: $(cat "$dir/out")" ;;
+  esac
+done
 
 status=0
 (cd "$dir/plugins" && "$wine" filtercheck.exe --check nowhere.txt >/dev/null 2>&1) || status=$?

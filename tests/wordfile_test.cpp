@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -20,6 +22,17 @@ namespace {
 void writeFile(const fs::path& p, std::string_view content) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
   out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+// A Unix socket bound at path (left there: the test folder goes with it).
+void bindSocket(const fs::path& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(path.string().size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
 }
 
 class WordFileTest : public ::testing::Test {
@@ -133,6 +146,12 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"Utf8LineOutsideTheCodePageLeftOut", "козел\n\xF0\x9F\x99\x82 дебил\nдебил",
                     "Козел, ДЕБИЛ", "*****, *****"},
         LineEndCase{"Windows1251StaysAsItIs", "\xEA\xEE\xE7\xE5\xEB", "Козел", "*****"},
+        // "Сё" in Windows-1251 (D1 B8) is valid UTF-8 for a letter the code page lacks.
+        LineEndCase{"Windows1251ThatIsValidUtf8", "\xD1\xB8", "Всё хорошо", "В** хорошо"},
+        // "яюшка": FF FE and an odd count of bytes after it.
+        LineEndCase{"Windows1251StartingLikeUtf16", "\xFF\xFE\xF8\xEA\xE0", "ЯЮШКА", "*****"},
+        LineEndCase{"Windows1251StartingLikeUtf16ToItsZero",
+                    std::string("\xFE\xFF\xE4\xF3\xF0\n\0zz", 9), "ЮЯДУР zz", "***** zz"},
         LineEndCase{"AsciiEitherWay", "qq\nzz", "qq zz", "** **"}),
     [](const auto& info) { return info.param.name; });
 
@@ -192,6 +211,56 @@ TEST_F(WordFileTest, RelativeLoadFromAFolderDeeperThanPathMax) {
   }
   ASSERT_EQ(::fchdir(home.fd), 0);
 }
+
+// Loaded by a relative path, the module finds its folder whatever the folder is called and
+// whatever became of the module's file since it was loaded.
+struct RelativeLoadCase {
+  const char* name;
+  std::string folder;
+  std::function<void(const fs::path& module)> after;
+};
+class RelativeLoadTest : public WordFileTest,
+                         public ::testing::WithParamInterface<RelativeLoadCase> {};
+
+TEST_P(RelativeLoadTest, FindsItsFolder) {
+  const RelativeLoadCase& c = GetParam();
+  const Descriptor home{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  ASSERT_GE(home.fd, 0);
+  const fs::path folder = dir.path() / c.folder;
+  fs::create_directories(folder);
+  // The kernel writes a newline in a name as \012: both readings stand side by side.
+  fs::create_directories(dir.path() / "a\nb");
+  fs::create_directories(dir.path() / "a\\012b");
+  fs::copy_file(FILTER_MODULE_PATH, folder / "filter.qvx");
+  ASSERT_EQ(::chdir(folder.c_str()), 0);
+  std::unique_ptr<Module> m;
+  try {
+    m = std::make_unique<Module>(Module::AsIs{}, "./filter.qvx");
+  } catch (...) {
+    ASSERT_EQ(::fchdir(home.fd), 0);
+    throw;
+  }
+  ASSERT_EQ(::fchdir(home.fd), 0);
+  if (c.after) c.after(folder / "filter.qvx");
+  writeFile(folder / "words.txt", "zzq");
+  EXPECT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "zzq"), "***");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, RelativeLoadTest,
+    ::testing::Values(RelativeLoadCase{"BackslashAndDigitsInTheName", "a\\012b", nullptr},
+                      RelativeLoadCase{"NewlineInTheName", "a\nb", nullptr},
+                      RelativeLoadCase{"ModuleDeleted", "m",
+                                       [](const fs::path& p) { fs::remove(p); }},
+                      RelativeLoadCase{"ModuleReplaced", "m",
+                                       [](const fs::path& p) {
+                                         writeFile(p.string() + ".new", "other");
+                                         fs::rename(p.string() + ".new", p);
+                                       }},
+                      RelativeLoadCase{"ModuleDeletedInANameWithBackslashes", "a\\012b",
+                                       [](const fs::path& p) { fs::remove(p); }}),
+    [](const auto& info) { return info.param.name; });
 
 TEST_F(WordFileTest, TwoCopiesInOneProcessReadTheirOwnFiles) {
   fs::create_directories(dir.path() / "one");
@@ -295,6 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "InOutError 5 File access denied", false},
         FaultCase{"Fifo", [](const fs::path& d) { mkfifo((d / "words.txt").c_str(), 0644); },
                   "FileOpenError 5 Cannot open file <path>", false},
+        FaultCase{"UnixSocket", [](const fs::path& d) { bindSocket(d / "words.txt"); },
+                  "FileOpenError 5 Cannot open file <path>", false},
         FaultCase{"UnreadableFile",
                   [](const fs::path& d) {
                     writeFile(d / "words.txt", "qq");
@@ -352,21 +423,37 @@ TEST_F(WordFileTest, FolderReplacedByAFileGivesInvalidFilename) {
   fs::create_directories(dir.path());
 }
 
-TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
-  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
-  auto m = load();
-  // In a child process, whose descriptor limit is what it has open already.
-  const std::string r = runInChild([&] {
+// init's outcome in a child process whose descriptor limit is what it has open already, the
+// free numbers below the limit taken too.
+std::string initWithoutFreeDescriptor(Module& m) {
+  return runInChild([&] {
     int highest = 2;
     for (int fd = 0; fd < 1024; ++fd)
       if (fcntl(fd, F_GETFD) != -1) highest = fd;
     const rlimit limit{static_cast<rlim_t>(highest + 1), static_cast<rlim_t>(highest + 1)};
     setrlimit(RLIMIT_NOFILE, &limit);
     while (::open("/dev/null", O_RDONLY) >= 0) {
-    }  // the free numbers below the limit taken too
-    return initOutcome(*m);
+    }
+    return initOutcome(m);
   });
-  EXPECT_EQ(r, "InOutError 4 Too many open files");
+}
+
+TEST_F(WordFileTest, NoFreeDescriptorGivesTooManyOpenFiles) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  auto m = load();
+  EXPECT_EQ(initWithoutFreeDescriptor(*m), "InOutError 4 Too many open files");
+}
+
+// Loaded by a relative path, the module asks the kernel where it is: without a free descriptor
+// for that, the same failure.
+TEST_F(WordFileTest, NoFreeDescriptorAfterARelativeLoadGivesTooManyOpenFiles) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
+  const Descriptor home{::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  fs::copy_file(FILTER_MODULE_PATH, dir.path() / "filter.qvx");
+  ASSERT_EQ(::chdir(dir.path().c_str()), 0);
+  Module m(Module::AsIs{}, "./filter.qvx");
+  ASSERT_EQ(::fchdir(home.fd), 0);
+  EXPECT_EQ(initWithoutFreeDescriptor(m), "InOutError 4 Too many open files");
 }
 
 // A file system without a free inode: the file cannot be created. Needs root (to mount).
@@ -421,7 +508,14 @@ INSTANTIATE_TEST_SUITE_P(
         AllowCase{"EmptyLinesAllowNothing", "", "\n\n", "идиот", "*****", true},
         AllowCase{"NoticeForAMaskingPastTheCut", "", "команд", kLong + " идиот", kLong, true},
         AllowCase{"NoNoticeWhenAllPastTheCutIsAllowed", "", "команд", kLong + " команда", kLong,
-                  false}),
+                  false},
+        // "ab" reaches past the cut and keeps "bc" from matching there, though it is undone.
+        AllowCase{"StepAcrossTheCutStillCounts", "ab\nbc", "ab", kLong.substr(1) + "abc",
+                  kLong.substr(1) + "a", false},
+        AllowCase{"NoticeForAMaskingFarPastTheCut", "", "команд",
+                  kLong + std::string(1000000, '.') + " идиот", kLong, true},
+        AllowCase{"NoNoticeWhenAllFarPastTheCutIsAllowed", "", "команд",
+                  kLong + std::string(1000000, '.') + " команда", kLong, false}),
     [](const auto& info) { return info.param.name; });
 
 // allow.txt is there but cannot be read: init fails as for words.txt, after the word-file step
@@ -460,6 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         AllowFaultCase{"Folder", [](const fs::path& a) { fs::create_directory(a); }, false},
         AllowFaultCase{"Fifo", [](const fs::path& a) { mkfifo(a.c_str(), 0644); }, false},
+        AllowFaultCase{"UnixSocket", [](const fs::path& a) { bindSocket(a); }, false},
         AllowFaultCase{"Device", [](const fs::path& a) { fs::create_symlink("/dev/zero", a); },
                        false},
         AllowFaultCase{"Unreadable",
@@ -488,6 +583,79 @@ TEST_F(WordFileTest, FailuresAreCaughtByStdException) {
   } catch (const std::exception& e) {
     EXPECT_STREQ(e.what(), "File access denied");
   }
+}
+
+// --- filter.ini ---------------------------------------------------------------------------------
+
+// filter.ini's switches: the masking is the same; the beep and the notice as the file says.
+struct SettingsCase {
+  const char* name;
+  std::string ini;  // filter.ini, UTF-8 (or as given)
+  bool beep, notice;
+};
+class SettingsFileTest : public WordFileTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFileTest, BeepAndNoticeAsTheFileSays) {
+  const SettingsCase& c = GetParam();
+  writeFile(dir.path() / "filter.ini", c.ini);
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "ok");
+  std::string out;
+  const std::string err = captureStderr([&] { out = m->process(cp("Ну ты ИДИОТ")); });
+  EXPECT_EQ(cp1251::toUtf8(out), "Ну ты *****");
+  EXPECT_EQ(err.find('\a') != std::string::npos, c.beep) << err;
+  EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsFileTest,
+    ::testing::Values(
+        SettingsCase{"Empty", "", true, true}, SettingsCase{"BeepOff", "beep = off\n", false, true},
+        SettingsCase{"NoticeOff", "notice=off", true, false},
+        SettingsCase{"BothOffWithHeaderAndComments",
+                     "; the filter's settings\r\n[Filter]\r\n  # quiet\r\n\tBEEP\t=\tNo \r\n"
+                     "Notice = FALSE\r\n",
+                     false, false},
+        SettingsCase{"EveryWayToSayIt", "beep = 0\nnotice = yes\n", false, true},
+        SettingsCase{"LaterLineWins", "beep = off\nbeep = on\nnotice = 1\nnotice = 0", true, false},
+        // A typo must not switch the filter off: the line is left out.
+        SettingsCase{"UnknownKeyAndBadValueLeftOut", "beeep = off\nbeep = of\nnotice off\n", true,
+                     true},
+        SettingsCase{"Utf16", utf16("beep = off\r\n", true), false, true},
+        SettingsCase{"ZeroEndsIt", std::string("notice = off\n\0beep = off\n", 26), true, false}),
+    [](const auto& info) { return info.param.name; });
+
+// Absent, or a link to nothing: everything as without it; never created.
+TEST_F(WordFileTest, SettingsFileAbsentChangesNothing) {
+  fs::create_symlink(dir.path() / "nowhere", dir.path() / "filter.ini");
+  auto m = load();
+  EXPECT_EQ(initOutcome(*m), "ok");
+  std::string err = captureStderr([&] { m->process(cp("хер")); });
+  EXPECT_EQ(err, "\a");
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+  EXPECT_FALSE(fs::exists(dir.path() / "filter.ini")) << "never created";
+}
+
+// Present but not readable: init fails as for allow.txt, and nothing is masked.
+TEST_F(WordFileTest, SettingsFileThatCannotBeReadFailsInit) {
+  auto m = load();
+  init(*m);
+  const fs::path ini = dir.path() / "filter.ini";
+  fs::create_directory(ini);
+  std::string outcome;
+  captureStderr([&] { outcome = initOutcome(*m); });
+  EXPECT_EQ(outcome, "FileOpenError 5 Cannot open file " + ini.string());
+  EXPECT_EQ(process(*m, "идиот"), "идиот");
+  fs::remove(ini);
+  writeFile(ini, "beep = off");
+  fs::permissions(ini, fs::perms::none);
+  fs::permissions(dir.path(), fs::perms::all, fs::perm_options::add);
+  outcome = runUnprivileged([&] {
+    std::string r;
+    captureStderr([&] { r = initOutcome(*m); });
+    return r;
+  });
+  EXPECT_EQ(outcome, "FileOpenError 5 Cannot open file " + ini.string());
 }
 
 }  // namespace

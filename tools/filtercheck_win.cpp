@@ -127,9 +127,17 @@ int main() {
   for (std::string& a : args) argv.push_back(a.data());
   const quorv::HostOptions options = quorv::parseHostOptions(argc, argv.data(), true);
   HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE), err = GetStdHandle(STD_ERROR_HANDLE);
-  if (!options.error.empty() || !options.plugin.empty() || options.about) {
-    write(err, "filtercheck: unknown argument '" +
-                   (options.error.empty() ? std::string("--plugin") : options.error) + "'\n\n" +
+  // The stand-in host's --plugin and --about mean nothing here.
+  const std::string unknown = !options.error.empty()    ? options.error
+                              : !options.plugin.empty() ? std::string("--plugin")
+                              : options.about           ? std::string("--about")
+                                                        : std::string();
+  if (!unknown.empty()) {
+    write(err, "filtercheck: unknown argument '" + unknown + "'\n\n" + kUsage);
+    return 2;
+  }
+  if (!options.conflict.empty()) {
+    write(err, "filtercheck: " + options.conflict + " do not go together: give one of them\n\n" +
                    kUsage);
     return 2;
   }
@@ -150,12 +158,12 @@ int main() {
       list.blocks.builtin = filter::platform::builtinWords().value_or("");
     }
     const filter::Matcher matcher = quorv::matcherOf(list);
+    const filter::AllowList allow = quorv::allowOf(list);
     std::string line;
     while (readLine(line)) {
       std::ostringstream shown;
-      const filter::MaskResult r = matcher.mask(line, nullptr, QV_OUT_CHARS);
-      shown << filter::cp1251::toUtf8(r.text.substr(0, r.text.find('\0'))) << "\n";
-      quorv::explain(list, matcher, line, shown);
+      shown << filter::cp1251::toUtf8(quorv::filtered(matcher, allow, line)) << "\n";
+      quorv::explain(list, matcher, allow, line, shown);
       write(out, shown.str());
     }
   } else {

@@ -14,6 +14,7 @@ struct HostOptions {
   bool help = false, about = false, explain = false, check = false;
   std::string checkFile;  // --check FILE; empty: the module's own words.txt
   std::string error;      // the argument that was not understood, if any
+  std::string conflict;   // two options that do not go together, if given both
 };
 
 // Parses the arguments after the program name. Without wordTools, --explain and --check are
@@ -38,14 +39,21 @@ inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
       return o;
     }
   }
+  if (o.check && o.explain) o.conflict = "--check and --explain";
   return o;
 }
 
 // What the stand-in hosts do before anything else: print the usage for --help (status 0), or
-// complain of an argument not understood (status 2). Nothing when neither applies.
+// complain of an argument not understood or of options that do not go together (status 2).
+// Nothing when neither applies.
 inline std::optional<int> helpOrComplaint(const HostOptions& o, const char* usage) {
   if (!o.error.empty()) {
     std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", o.error.c_str(), usage);
+    return 2;
+  }
+  if (!o.conflict.empty()) {
+    std::fprintf(stderr, "quorv: %s do not go together: give one of them\n\n%s", o.conflict.c_str(),
+                 usage);
     return 2;
   }
   if (o.help) {

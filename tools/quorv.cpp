@@ -209,6 +209,7 @@ int main(int argc, char** argv) {
     if (!quorv::loadList(wordFile, explained, error)) explained = {};
   }
   const filter::Matcher explainer = quorv::matcherOf(explained);
+  const filter::AllowList explainerAllow = quorv::allowOf(explained);
 
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;
@@ -220,7 +221,8 @@ int main(int argc, char** argv) {
     std::fputc('\n', stdout);
     if (explainMode) {
       std::fflush(stdout);
-      quorv::explain(explained, explainer, qv::hostStringView(message.chars()), std::cout);
+      quorv::explain(explained, explainer, explainerAllow, qv::hostStringView(message.chars()),
+                     std::cout);
       std::cout.flush();
     }
     std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include "cp1251.h"
 #include "platform.h"
 #include "plugins.h"
+#include "settings.h"
 
 namespace quorv {
 
@@ -107,6 +108,25 @@ std::string describe(const SourcedList& s, std::size_t i) {
   return "built-in #" + std::to_string(i - s.fileEntries() + 1) + " " + readable(s.entry(i));
 }
 
+namespace {
+
+// Reads the file called name beside the word file at path into file, if it is there (found
+// tells); false, with the path and init's message in error, when it is there but unreadable.
+bool loadBeside(const std::string& path, std::string_view name, SourcedFile& file, bool& found,
+                std::string& error) {
+  const std::string beside = filter::wordFilePath(path, filter::platform::kFolderSeparators, name);
+  if (!filter::platform::exists(beside)) return true;
+  std::string why;
+  if (!file.load(beside, why)) {
+    error = beside + ": " + why;
+    return false;
+  }
+  found = true;
+  return true;
+}
+
+}  // namespace
+
 bool loadList(const std::string& path, SourcedList& out, std::string& error) {
   out = {};
   if (!out.file.load(path, error)) return false;
@@ -117,17 +137,8 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error) {
                           return std::optional<filter::Failure>();
                         });
   out.builtins = filter::splitLines(out.blocks.builtin);
-  const std::string allowPath =
-      filter::wordFilePath(path, filter::platform::kFolderSeparators, "allow.txt");
-  if (filter::platform::exists(allowPath)) {
-    std::string allowError;
-    if (!out.allow.load(allowPath, allowError)) {
-      error = allowPath + ": " + allowError;
-      return false;
-    }
-    out.hasAllow = true;
-  }
-  return true;
+  return loadBeside(path, "allow.txt", out.allow, out.hasAllow, error) &&
+         loadBeside(path, "filter.ini", out.settings, out.hasSettings, error);
 }
 
 filter::Matcher matcherOf(const SourcedList& s) {
@@ -139,78 +150,123 @@ filter::AllowList allowOf(const SourcedList& s) {
   return filter::AllowList([&](const auto& visit) { filter::forEachLine(s.allow.text, visit); });
 }
 
-int check(const SourcedList& s, std::ostream& out) {
+namespace {
+
+// What --check prints, and the counts for its last line.
+struct Report {
+  const SourcedList& s;
+  std::ostream& out;
   std::size_t findings = 0, notes = 0;
   const std::string* where = &s.file.path;  // the file the findings are about
-  auto finding = [&](const std::string& text) {
+
+  void finding(const std::string& text) {
     if (findings++ < kShownFindings) out << *where << ": " << text << "\n";
-  };
-  auto note = [&](const std::string& text) {
+  }
+  void note(const std::string& text) {
     ++notes;
     out << *where << ": note: " << text << "\n";
-  };
+  }
   // Runs of lines with the same finding are told once.
-  auto runs = [&](const std::vector<std::size_t>& lineNumbers, const std::string& one,
-                  const std::string& many) {
+  void runs(const std::vector<std::size_t>& lineNumbers, const std::string& one,
+            const std::string& many) {
     for (std::size_t k = 0; k < lineNumbers.size();) {
       std::size_t n = 1;
       while (k + n < lineNumbers.size() && lineNumbers[k + n] == lineNumbers[k] + n) ++n;
       finding(lines(lineNumbers[k], n) + ": " + (n == 1 ? one : many));
       k += n;
     }
-  };
-  // What both files are checked for: how they were read, and stray spaces.
-  auto asRead = [&](const SourcedFile& f, const char* verb) {
-    where = &f.path;
-    if (f.info.encoding != filter::Encoding::Windows1251)
-      note(std::string("read as ") + filter::encodingName(f.info.encoding) +
+  }
+};
+
+// What both files are checked for: how they were read, and stray spaces.
+void checkAsRead(Report& r, const SourcedFile& f, const char* verb) {
+  r.where = &f.path;
+  if (f.info.encoding != filter::Encoding::Windows1251)
+    r.note(std::string("read as ") + filter::encodingName(f.info.encoding) +
            ", converted to Windows-1251");
-    runs(f.info.unrepresentable,
+  r.runs(f.info.unrepresentable,
          std::string("holds a character that Windows-1251 cannot hold: it can never match a "
                      "message and is left out"),
          std::string("hold characters that Windows-1251 cannot hold: they can never match a "
                      "message and are left out"));
-    // The zero stands on the last line read, or on the next one when the text read ends with
-    // a line break (or is empty).
-    const bool broken = f.text.empty() || f.text.back() == '\r' || f.text.back() == '\n';
-    if (f.info.endsAtZero)
-      finding("line " + std::to_string(f.lines() + (broken ? 1 : 0)) +
+  // The zero stands on the last line read, or on the next one when the text read ends with a
+  // line break (or is empty).
+  const bool broken = f.text.empty() || f.text.back() == '\r' || f.text.back() == '\n';
+  if (f.info.endsAtZero)
+    r.finding("line " + std::to_string(f.lines() + (broken ? 1 : 0)) +
               ": a zero character ends the list there: the " +
               std::to_string(f.info.linesAfterZero) + " line" +
               (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
-    std::vector<std::size_t> spaced;
-    for (std::size_t i = 0; i < f.lines(); ++i)
-      if (hasStraySpace(f.line(i))) spaced.push_back(i + 1);
-    for (std::size_t k = 0; k < spaced.size();) {
-      std::size_t n = 1;
-      while (k + n < spaced.size() && spaced[k + n] == spaced[k] + n) ++n;
-      if (n < 3) n = 1;  // short runs line by line, with the entry shown
-      finding((n == 1 ? "line " + std::to_string(spaced[k]) + " " + readable(f.line(spaced[k] - 1))
+  std::vector<std::size_t> spaced;
+  for (std::size_t i = 0; i < f.lines(); ++i)
+    if (hasStraySpace(f.line(i))) spaced.push_back(i + 1);
+  for (std::size_t k = 0; k < spaced.size();) {
+    std::size_t n = 1;
+    while (k + n < spaced.size() && spaced[k + n] == spaced[k] + n) ++n;
+    if (n < 3) n = 1;  // short runs line by line, with the entry shown
+    r.finding((n == 1 ? "line " + std::to_string(spaced[k]) + " " + readable(f.line(spaced[k] - 1))
                       : lines(spaced[k], n)) +
               ": leading or trailing space, or a tab: it " + verb +
               " only where the same spacing stands");
-      k += n;
-    }
-  };
-  if (s.hasAllow) {
-    asRead(s.allow, "allows");
-    std::vector<std::size_t> empty;
-    for (std::size_t i = 0; i < s.allow.lines(); ++i)
-      if (s.allow.line(i).empty()) empty.push_back(i + 1);
-    runs(empty, "empty line: allows nothing", "empty lines: they allow nothing");
+    k += n;
   }
-  asRead(s.file, "matches (and masks)");
-  where = &s.file.path;
+}
 
-  const filter::Matcher matcher = matcherOf(s);
+// filter.ini's lines that init leaves out or that a later line overrides.
+void checkSettingsFile(Report& r) {
+  const SourcedFile& f = r.s.settings;
+  r.where = &f.path;
+  if (f.info.encoding != filter::Encoding::Windows1251)
+    r.note(std::string("read as ") + filter::encodingName(f.info.encoding) +
+           ", converted to Windows-1251");
+  std::vector<filter::SettingsProblem> problems;
+  filter::parseSettings(f.text, &problems);
+  std::string known;
+  for (const std::string_view k : filter::settingKeys())
+    known += (known.empty() ? "" : ", ") + std::string(k);
+  using Kind = filter::SettingsProblem::Kind;
+  for (const filter::SettingsProblem& p : problems) {
+    const std::string at = "line " + std::to_string(p.line) + ": ";
+    switch (p.kind) {
+      case Kind::UnknownKey:
+        r.finding(at + "unknown setting " + readable(p.key) +
+                  ": the line is left out (known: " + known + ")");
+        break;
+      case Kind::BadValue:
+        r.finding(at + readable(p.value) + " is not a value for " + p.key +
+                  ": the line is left out (on/off, yes/no, true/false, 1/0)");
+        break;
+      case Kind::NotASetting:
+        r.finding(at + readable(p.value) +
+                  " is not \"key = value\", a comment or [filter]: the line is left out");
+        break;
+      case Kind::Repeated:
+        r.finding(at + p.key + " again: this line wins over line " + std::to_string(p.earlier));
+        break;
+    }
+  }
+}
+
+void checkAllowFile(Report& r) {
+  const SourcedList& s = r.s;
+  checkAsRead(r, s.allow, "allows");
+  std::vector<std::size_t> empty;
+  for (std::size_t i = 0; i < s.allow.lines(); ++i)
+    if (s.allow.line(i).empty()) empty.push_back(i + 1);
+  r.runs(empty, "empty line: allows nothing", "empty lines: they allow nothing");
+}
+
+// The entries that can never mask, and why.
+void checkInactive(Report& r, const filter::Matcher& matcher) {
+  const SourcedList& s = r.s;
   using Reason = filter::Matcher::Inactive::Reason;
   const auto& inactive = matcher.inactive();
   for (std::size_t k = 0; k < inactive.size(); ++k) {
     const auto& d = inactive[k];
     if (d.entry >= s.fileEntries()) {  // a built-in root: only noted, it cannot be removed
       const bool same = filter::lowerCase(s.entry(d.entry)) == filter::lowerCase(s.entry(d.other));
-      note(describe(s, d.entry) + (same ? ": duplicate of " : ": contains ") +
-           describe(s, d.other) + (same ? "" : ", which always masks first"));
+      r.note(describe(s, d.entry) + (same ? ": duplicate of " : ": contains ") +
+             describe(s, d.other) + (same ? "" : ", which always masks first"));
       continue;
     }
     std::string why;
@@ -229,20 +285,23 @@ int check(const SourcedList& s, std::ostream& out) {
                inactive[k + n].entry < s.fileEntries() && duplicate(inactive[k + n].entry))
           ++n;
       if (n > 1)
-        finding(lines(d.entry + 1, n) + ": duplicates of " + describe(s, d.other) +
-                ": they never mask anything");
+        r.finding(lines(d.entry + 1, n) + ": duplicates of " + describe(s, d.other) +
+                  ": they never mask anything");
       else if (duplicate(d.entry))
-        finding(describe(s, d.entry) + ": duplicate of " + describe(s, d.other) +
-                ": never masks anything");
+        r.finding(describe(s, d.entry) + ": duplicate of " + describe(s, d.other) +
+                  ": never masks anything");
       else
-        finding(describe(s, d.entry) + ": contains " + describe(s, d.other) +
-                ", which always masks first: this entry never masks anything");
+        r.finding(describe(s, d.entry) + ": contains " + describe(s, d.other) +
+                  ", which always masks first: this entry never masks anything");
       k += n - 1;
       continue;
     }
-    finding((d.count == 1 ? describe(s, d.entry) : lines(d.entry + 1, d.count)) + ": " + why);
+    r.finding((d.count == 1 ? describe(s, d.entry) : lines(d.entry + 1, d.count)) + ": " + why);
   }
+}
 
+void checkCommonWords(Report& r, const filter::Matcher& matcher) {
+  const SourcedList& s = r.s;
   // Entries that mask common innocent words (those allow.txt does not keep), with a few of
   // them; the words themselves are the allow.txt lines that would keep them.
   const filter::AllowList allow = allowOf(s);
@@ -266,11 +325,24 @@ int check(const SourcedList& s, std::ostream& out) {
                              "; allow.txt keeps a word when it holds it as a line, as '" +
                              words.front() + "'";
     if (entry < s.fileEntries())
-      finding(text);
+      r.finding(text);
     else
-      note(text + " (a built-in root; it cannot be removed)");
+      r.note(text + " (a built-in root; it cannot be removed)");
   }
+}
 
+}  // namespace
+
+int check(const SourcedList& s, std::ostream& out) {
+  Report r{s, out};
+  if (s.hasSettings) checkSettingsFile(r);
+  if (s.hasAllow) checkAllowFile(r);
+  checkAsRead(r, s.file, "matches (and masks)");
+  r.where = &s.file.path;
+  const filter::Matcher matcher = matcherOf(s);
+  checkInactive(r, matcher);
+  checkCommonWords(r, matcher);
+  const std::size_t findings = r.findings, notes = r.notes;
   if (findings > kShownFindings)
     out << s.filePath() << ": ... " << findings - kShownFindings << " more findings not shown\n";
   out << s.size() << " entries read: " << s.fileEntries() << " from " << s.filePath() << ", "
@@ -281,13 +353,19 @@ int check(const SourcedList& s, std::ostream& out) {
   return findings == 0 ? 0 : 1;
 }
 
-void explain(const SourcedList& s, const filter::Matcher& m, std::string_view message,
-             std::ostream& out) {
+std::string filtered(const filter::Matcher& m, const filter::AllowList& allow,
+                     std::string_view message) {
+  const filter::MaskResult r =
+      allow.empty() ? m.mask(message, nullptr, QV_OUT_CHARS) : allow.mask(m, message, QV_OUT_CHARS);
+  return r.text.substr(0, r.text.find('\0'));
+}
+
+void explain(const SourcedList& s, const filter::Matcher& m, const filter::AllowList& allow,
+             std::string_view message, std::ostream& out) {
   // Every step in the order performed; those allow.txt undid say by which line.
   std::vector<filter::MaskStep> steps;
   const filter::MaskResult r = m.mask(message, &steps, QV_OUT_CHARS);
   std::vector<filter::AllowList::Undone> undone;
-  const filter::AllowList allow = allowOf(s);
   const bool masked =
       allow.empty() ? r.masked : allow.mask(m, message, QV_OUT_CHARS, nullptr, &undone).masked;
   std::vector<std::size_t> undoneBy(steps.size(), 0);  // allow line + 1, or 0

@@ -37,6 +37,8 @@ struct SourcedList {
   filter::WordList builtins;
   bool hasAllow = false;
   SourcedFile allow;
+  bool hasSettings = false;
+  SourcedFile settings;  // filter.ini
   std::size_t fileEntries() const { return file.lines(); }
   std::size_t size() const { return file.lines() + builtins.size(); }
   std::string_view entry(std::size_t i) const;
@@ -58,10 +60,16 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error);
 // Prints the findings of --check (UTF-8); returns the exit status: 0 no finding, 1 findings.
 int check(const SourcedList& s, std::ostream& out);
 
+// The message (Windows-1251) as the module hands it to the host: masked by m, allow.txt's
+// maskings undone, the first 15,001 characters up to a zero character.
+std::string filtered(const filter::Matcher& m, const filter::AllowList& allow,
+                     std::string_view message);
+
 // Prints every masking step for one message (Windows-1251), as the module performs them, for
-// the part of it that the host is handed; then one line on the rest, if any.
-void explain(const SourcedList& s, const filter::Matcher& m, std::string_view message,
-             std::ostream& out);
+// the part of it that the host is handed; then one line on the rest, if any. m and allow are
+// matcherOf(s) and allowOf(s), built once for all the messages.
+void explain(const SourcedList& s, const filter::Matcher& m, const filter::AllowList& allow,
+             std::string_view message, std::ostream& out);
 
 // The module's matcher for the list, and its allow list.
 filter::Matcher matcherOf(const SourcedList& s);

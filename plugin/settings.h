@@ -1,0 +1,48 @@
+// filter.ini: the optional settings beside the module. Absent (or a link to nothing), every
+// setting has its default and the module behaves exactly as without the file.
+//
+// The format: one "key = value" a line (spaces and tabs around keys and values ignored); a line
+// whose first character other than a space or a tab is ";" or "#" is a comment; a "[filter]"
+// header may stand anywhere; keys and values ignore case; values are on/off, yes/no,
+// true/false or 1/0; a later line for a key wins. Read in the encodings and with the line
+// breaks of words.txt, up to a zero character. An unknown key or a bad value leaves its line
+// out (a typo must not switch the filter off); blank lines are fine. --check names each.
+//
+// The settings:
+//   beep = off    masks without the beep
+//   notice = off  masks without posting the notice (SayText is not called)
+#ifndef FILTER_PLUGIN_SETTINGS_H
+#define FILTER_PLUGIN_SETTINGS_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace filter {
+
+struct Settings {
+  bool beep = true;
+  bool notice = true;
+};
+
+// A line of filter.ini that was left out or overridden, for --check.
+struct SettingsProblem {
+  enum class Kind { UnknownKey, BadValue, NotASetting, Repeated };
+  std::size_t line;  // from 1
+  Kind kind;
+  std::string key;          // as written (folded to lower case)
+  std::string value;        // as written
+  std::size_t earlier = 0;  // Repeated: the line it overrides
+};
+
+// The settings of a filter.ini's text (Windows-1251), and what was left out when problems is
+// given.
+Settings parseSettings(std::string_view text, std::vector<SettingsProblem>* problems = nullptr);
+
+// The keys filter.ini knows, in the order the README lists them.
+const std::vector<std::string_view>& settingKeys();
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_SETTINGS_H

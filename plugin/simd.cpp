@@ -1,0 +1,206 @@
+// The vector types and the kernels written once over them (see simd.h).
+#include "simd.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#define FILTER_SIMD_X86 1
+#endif
+
+namespace filter::simd {
+
+#ifdef FILTER_SIMD_X86
+namespace {
+
+// Sixteen bytes: SSE2, and SSSE3 for shuffle() (called only from code compiled for SSSE3).
+struct V128 {
+  static constexpr std::size_t kWidth = 16;
+  __m128i v;
+  static V128 load(const void* p) { return {_mm_loadu_si128(static_cast<const __m128i*>(p))}; }
+  static V128 loadMasks(const uint8_t* p) {
+    return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))};
+  }
+  static V128 all(char c) { return {_mm_set1_epi8(c)}; }
+  static V128 zero() { return {_mm_setzero_si128()}; }
+  void store(void* p) const { _mm_storeu_si128(static_cast<__m128i*>(p), v); }
+  V128 operator&(V128 o) const { return {_mm_and_si128(v, o.v)}; }
+  V128 operator|(V128 o) const { return {_mm_or_si128(v, o.v)}; }
+  V128 andNot(V128 o) const { return {_mm_andnot_si128(o.v, v)}; }  // this and not o
+  V128 equal(V128 o) const { return {_mm_cmpeq_epi8(v, o.v)}; }
+  V128 shiftedRight4() const { return {_mm_srli_epi16(v, 4)}; }
+  __attribute__((target("ssse3"))) V128 shuffle(V128 index) const {
+    return {_mm_shuffle_epi8(v, index.v)};
+  }
+  uint64_t bits() const { return static_cast<uint32_t>(_mm_movemask_epi8(v)) & 0xFFFFu; }
+};
+
+// Thirty-two bytes: AVX2 (used only from code compiled for it).
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+struct V256 {
+  static constexpr std::size_t kWidth = 32;
+  __m256i v;
+  static V256 load(const void* p) { return {_mm256_loadu_si256(static_cast<const __m256i*>(p))}; }
+  static V256 loadMasks(const uint8_t* p) {  // sixteen bytes, in both halves
+    return {_mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)))};
+  }
+  static V256 all(char c) { return {_mm256_set1_epi8(c)}; }
+  static V256 zero() { return {_mm256_setzero_si256()}; }
+  V256 operator&(V256 o) const { return {_mm256_and_si256(v, o.v)}; }
+  V256 equal(V256 o) const { return {_mm256_cmpeq_epi8(v, o.v)}; }
+  V256 shiftedRight4() const { return {_mm256_srli_epi16(v, 4)}; }
+  V256 shuffle(V256 index) const { return {_mm256_shuffle_epi8(v, index.v)}; }  // per half
+  uint64_t bits() const { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
+};
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+
+// --- the kernels -------------------------------------------------------------------------------
+
+template <class V>
+std::size_t copyUntilZeroWith(const char* from, char* to, std::size_t n) {
+  constexpr std::size_t W = V::kWidth;
+  const V zero = V::zero();
+  std::size_t i = 0;
+  for (; i + 4 * W <= n; i += 4 * W) {  // four at once: one test and branch for the four
+    const V a = V::load(from + i), b = V::load(from + i + W), c = V::load(from + i + 2 * W),
+            d = V::load(from + i + 3 * W);
+    if ((a.equal(zero) | b.equal(zero) | c.equal(zero) | d.equal(zero)).bits()) break;
+    a.store(to + i), b.store(to + i + W), c.store(to + i + 2 * W), d.store(to + i + 3 * W);
+  }
+  for (; i + W <= n; i += W) {
+    const V v = V::load(from + i);
+    if (v.equal(zero).bits()) break;  // a zero among these
+    v.store(to + i);
+  }
+  for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
+  return i;
+}
+
+template <class V>
+bool copyMaskingWith(const char* from, std::size_t n, char* to, const unsigned char* bytes,
+                     std::size_t count, const std::array<bool, 256>& isOne) {
+  constexpr std::size_t W = V::kWidth;
+  V one[kMaxBytes];
+  for (std::size_t k = 0; k < count; ++k) one[k] = V::all(static_cast<char>(bytes[k]));
+  const auto hits = [&](V v) {
+    V hit = v.equal(one[0]);
+    for (std::size_t k = 1; k < count; ++k) hit = hit | v.equal(one[k]);
+    return hit;
+  };
+  // Up to the first block holding one, without writing: four blocks to a test, then one.
+  std::size_t i = 0;
+  for (; i + 4 * W <= n; i += 4 * W)
+    if ((hits(V::load(from + i)) | hits(V::load(from + i + W)) | hits(V::load(from + i + 2 * W)) |
+         hits(V::load(from + i + 3 * W)))
+            .bits())
+      break;
+  for (; i + W <= n; i += W)
+    if (hits(V::load(from + i)).bits()) break;
+  std::size_t first = i;
+  while (first < n && !isOne[static_cast<unsigned char>(from[first])]) ++first;
+  if (first == n) return false;
+  std::memcpy(to, from, i);
+  const V star = V::all('*');
+  for (; i + W <= n; i += W) {
+    const V v = V::load(from + i), hit = hits(v);
+    (v.andNot(hit) | (hit & star)).store(to + i);
+  }
+  for (; i < n; ++i) to[i] = isOne[static_cast<unsigned char>(from[i])] ? '*' : from[i];
+  return true;
+}
+
+// The buckets that may hold a pattern whose byte p stands at t, for V::kWidth places.
+template <class V>
+V bucketsAt(const unsigned char* t, std::size_t p, const V* lo, const V* hi) {
+  const V nibble = V::all(0x0F);
+  const V v = V::load(t + p);
+  return lo[p].shuffle(v & nibble) & hi[p].shuffle(v.shiftedRight4() & nibble);
+}
+
+template <class V>
+void markCandidatesWith(const unsigned char* t, std::size_t words, uint64_t* marks,
+                        const NibbleMasks& lo, const NibbleMasks& hi) {
+  static_assert(kPrefix == 3 && 64 % V::kWidth == 0);
+  V l[kPrefix], h[kPrefix];
+  for (std::size_t p = 0; p < kPrefix; ++p)
+    l[p] = V::loadMasks(lo[p].data()), h[p] = V::loadMasks(hi[p].data());
+  const V zero = V::zero();
+  const uint64_t blockBits = V::kWidth == 64 ? ~uint64_t{0} : (uint64_t{1} << V::kWidth) - 1;
+  for (std::size_t w = 0; w < words; ++w, t += 64) {
+    uint64_t word = 0;
+    for (std::size_t b = 0; b < 64; b += V::kWidth) {
+      const unsigned char* at = t + b;
+      const V m = bucketsAt(at, 0, l, h) & bucketsAt(at, 1, l, h) & bucketsAt(at, 2, l, h);
+      word |= (~m.equal(zero).bits() & blockBits) << b;
+    }
+    marks[w] = word;
+  }
+}
+
+// Entry points compiled for their instruction set, the kernel inlined whole into each.
+__attribute__((target("ssse3"), flatten)) void markSsse3(const unsigned char* t, std::size_t words,
+                                                         uint64_t* marks, const NibbleMasks& lo,
+                                                         const NibbleMasks& hi) {
+  markCandidatesWith<V128>(t, words, marks, lo, hi);
+}
+
+__attribute__((target("avx2"), flatten)) void markAvx2(const unsigned char* t, std::size_t words,
+                                                       uint64_t* marks, const NibbleMasks& lo,
+                                                       const NibbleMasks& hi) {
+  markCandidatesWith<V256>(t, words, marks, lo, hi);
+}
+
+}  // namespace
+#endif
+
+Level supported() {
+#ifdef FILTER_SIMD_X86
+  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
+  if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
+#endif
+  return Level::Off;
+}
+
+std::size_t copyUntilZero(const char* from, char* to, std::size_t n) {
+#ifdef FILTER_SIMD_X86
+  return copyUntilZeroWith<V128>(from, to, n);
+#else
+  std::size_t i = 0;
+  for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
+  return i;
+#endif
+}
+
+bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char* bytes,
+                 std::size_t count, const std::array<bool, 256>& isOne) {
+#ifdef FILTER_SIMD_X86
+  return copyMaskingWith<V128>(from, n, to, bytes, count, isOne);
+#else
+  std::size_t first = 0;
+  while (first < n && !isOne[static_cast<unsigned char>(from[first])]) ++first;
+  if (first == n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    to[i] = isOne[static_cast<unsigned char>(from[i])] ? '*' : from[i];
+  return true;
+#endif
+}
+
+void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
+                    const NibbleMasks& lo, const NibbleMasks& hi) {
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx2) return markAvx2(t, words, marks, lo, hi);
+  if (level == Level::Ssse3) return markSsse3(t, words, marks, lo, hi);
+#endif
+  for (std::size_t w = 0; w < words; ++w) marks[w] = ~uint64_t{0};  // every place
+}
+
+}  // namespace filter::simd

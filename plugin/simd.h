@@ -1,0 +1,49 @@
+// The module's vector code, all of it: the few operations its kernels need behind one small
+// type per instruction set, each kernel written once over them (simd.cpp), and a plain loop
+// beside each for processors and builds without the instructions.
+//
+// Instruction sets: SSE2 is the baseline of both builds (V128); SSSE3 adds the byte shuffle of
+// V128 (shuffle()); AVX2 is V256. Code that uses SSSE3 or AVX2 runs only where the processor
+// has them: the level is chosen once, when the list is built (Prefilter::Level), and kernels
+// for it are reached through entry points compiled for that set.
+#ifndef FILTER_PLUGIN_SIMD_H
+#define FILTER_PLUGIN_SIMD_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace filter::simd {
+
+// The instruction sets a kernel may use, in order; Off is the plain loop.
+enum class Level : uint8_t { Off, Ssse3, Avx2 };
+
+// The best level this processor has.
+Level supported();
+
+// Copies the n bytes at from to to, up to the first zero byte among them; returns how many
+// were copied (n when there is none). One pass, so that it costs the same whatever the C
+// runtime's memchr does (some run a byte at a time).
+std::size_t copyUntilZero(const char* from, char* to, std::size_t n);
+
+// Copies the n bytes at from to to with every byte that is one of the count bytes at bytes
+// (count <= kMaxBytes) written as "*", but only if at least one of them is there; returns
+// whether one was (when not, nothing was copied). isOne[b] tells the same for byte b.
+inline constexpr std::size_t kMaxBytes = 16;
+bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char* bytes,
+                 std::size_t count, const std::array<bool, 256>& isOne);
+
+// Nibble masks of the prefilter: byte k of a place (k < kPrefix) may begin a pattern of bucket
+// b when bit b is set both in lo[k][its low nibble] and in hi[k][its high nibble].
+inline constexpr std::size_t kPrefix = 3;
+using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
+
+// For each of words runs of 64 places from t (t + 64 * words + kPrefix - 1 readable), the
+// places whose kPrefix bytes all fall in one bucket, as the bits of marks[w]. level is Ssse3 or
+// Avx2 and one the processor has.
+void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
+                    const NibbleMasks& lo, const NibbleMasks& hi);
+
+}  // namespace filter::simd
+
+#endif  // FILTER_PLUGIN_SIMD_H
