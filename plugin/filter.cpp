@@ -11,6 +11,7 @@
 #include <string>
 
 #include "allow.h"
+#include "disguise.h"
 #include "hoststring.h"
 #include "mask.h"
 #include "platform.h"
@@ -28,9 +29,12 @@ namespace {
 filter::Matcher matcher;
 filter::AllowList allow;
 filter::Settings settings;  // from filter.ini, if there is one
+// With disguises caught (filter.ini), the same lists built for that; empty otherwise.
+filter::DisguisedMatcher disguised, disguisedAllow;
 // Their working space, kept from message to message.
 filter::Matcher::Workspace work;
 filter::AllowList::Workspace allowWork;
+filter::DisguisedMatcher::Workspace disguisedWork, disguisedAllowWork;
 
 constexpr auto kNotice =
     qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
@@ -87,7 +91,23 @@ std::optional<filter::Failure> build() {
   if (allowText)
     allow = filter::AllowList([&](const auto& visit) { filter::forEachLine(*allowText, visit); },
                               filter::platform::foldTable());
+  if (settings.disguises.any()) {
+    disguised = filter::DisguisedMatcher([&](const auto& visit) { list.forEach(visit); },
+                                         settings.disguises, {}, filter::platform::foldTable());
+    if (allowText)
+      disguisedAllow = filter::DisguisedMatcher(
+          [&](const auto& visit) { filter::forEachLine(*allowText, visit); }, settings.disguises,
+          {}, filter::platform::foldTable());
+  }
   return std::nullopt;
+}
+
+// Nothing masked, until the next good init.
+void reset() {
+  matcher = filter::Matcher();
+  allow = filter::AllowList();
+  disguised = filter::DisguisedMatcher();
+  disguisedAllow = filter::DisguisedMatcher();
 }
 
 // Builds the list; the failure, if any (none of it thrown out of here).
@@ -111,6 +131,24 @@ bool inNotice = false;
 std::string_view* outerResult = nullptr;
 char setAside[QV_OUT_SIZE];
 
+// Masks with the disguises filter.ini asks for. Only the message's first
+// DisguisedMatcher::kWindow characters are searched for them; past those, the exact search
+// still tells whether anything would be masked there, for the notice.
+bool maskDisguised(std::string_view message, std::string_view& result) {
+  const std::string_view window = message.substr(0, filter::DisguisedMatcher::kWindow);
+  bool masked = false;
+  if (disguisedAllow.empty())
+    masked = disguised.maskInPlace(disguisedWork, window, result);
+  else
+    masked =
+        disguised.maskAllowing(disguisedAllow, disguisedWork, disguisedAllowWork, window, result);
+  if (masked || window.size() == message.size()) return masked;
+  const std::string_view rest = message.substr(window.size());
+  std::string_view unused;
+  return allow.empty() ? matcher.maskInPlace(work, rest, 0, unused)
+                       : allow.maskInPlace(matcher, allowWork, rest, 0, unused);
+}
+
 }  // namespace
 
 extern "C" {
@@ -120,8 +158,7 @@ QV_EXPORT int32_t QV_CALL category(void) { return 0; }
 QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
-  matcher = filter::Matcher();  // until the build succeeds, nothing is masked
-  allow = filter::AllowList();
+  reset();  // until the build succeeds, nothing is masked
   settings = filter::Settings();
 #ifdef _WIN32
   bool failed = false;
@@ -131,14 +168,12 @@ QV_EXPORT void QV_CALL init(void) {
     if (failure) keepForHost(*failure), failed = true;
   }
   if (failed) {
-    matcher = filter::Matcher();
-    allow = filter::AllowList();
+    reset();
     handToHost();
   }
 #else
   if (std::optional<filter::Failure> failure = tryBuild()) {
-    matcher = filter::Matcher();
-    allow = filter::AllowList();
+    reset();
     handToHost(*failure);
   }
 #endif
@@ -156,7 +191,9 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   try {
     std::string_view result;
     bool masked = false;
-    if (allow.empty()) {
+    if (settings.disguises.any()) {
+      masked = maskDisguised(message, result);
+    } else if (allow.empty()) {
       masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
     } else {
       try {
@@ -187,6 +224,8 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   if (message.size() > filter::search::kLongMessage) {
     work.releaseLarge();
     allowWork.releaseLarge();
+    disguisedWork.releaseLarge();
+    disguisedAllowWork.releaseLarge();
   }
 }
 

@@ -26,13 +26,17 @@ std::optional<bool> valueOf(std::string_view folded) {
 bool* settingOf(Settings& s, std::string_view key) {
   if (key == "beep") return &s.beep;
   if (key == "notice") return &s.notice;
+  if (key == "lookalikes") return &s.disguises.lookalikes;
+  if (key == "repeats") return &s.disguises.repeats;
+  if (key == "spaced") return &s.disguises.spaced;
   return nullptr;
 }
 
 }  // namespace
 
 const std::vector<std::string_view>& settingKeys() {
-  static const std::vector<std::string_view> keys = {"beep", "notice"};
+  static const std::vector<std::string_view> keys = {"lookalikes", "repeats", "spaced", "beep",
+                                                     "notice"};
   return keys;
 }
 

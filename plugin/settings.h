@@ -8,9 +8,13 @@
 // breaks of words.txt, up to a zero character. An unknown key or a bad value leaves its line
 // out (a typo must not switch the filter off); blank lines are fine. --check names each.
 //
-// The settings:
-//   beep = off    masks without the beep
-//   notice = off  masks without posting the notice (SayText is not called)
+// The settings (all but beep and notice off by default):
+//   lookalikes = on  Latin letters and digits that look like Cyrillic ones count as those,
+//                    inside words holding a Cyrillic letter (disguise.h)
+//   repeats = on     a letter of a root also matches a longer run of it
+//   spaced = on      a root also matches spelled out, its letters standing alone
+//   beep = off       masks without the beep
+//   notice = off     masks without posting the notice (SayText is not called)
 #ifndef FILTER_PLUGIN_SETTINGS_H
 #define FILTER_PLUGIN_SETTINGS_H
 
@@ -19,9 +23,12 @@
 #include <string_view>
 #include <vector>
 
+#include "disguise_rules.h"
+
 namespace filter {
 
 struct Settings {
+  Disguises disguises;
   bool beep = true;
   bool notice = true;
 };

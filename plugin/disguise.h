@@ -1,0 +1,114 @@
+// Masking with disguises caught (disguise_rules.h says what occurs where): the procedure of
+// mask.h, entry by entry in list order, each entry's leftmost occurrence (at one place the
+// longest) masked and the search repeated on the masked text, with the occurrences the
+// options add to the exact ones.
+//
+// How it stays fast on a long list: every occurrence of an entry without "*", in the text as
+// any earlier maskings left it, shows in the message's skeleton, a text made once per message
+// (folded; with lookalikes every character mapped; with spaced the separators left out; runs
+// of one character written once, "*" each time) as the entry's own skeleton. One search of
+// the skeleton for every entry's skeleton (the automaton or the hashed form) gives each entry
+// the stretches of the message where it can occur; the entry is then looked for there only,
+// and entries with none cost nothing. Entries holding "*" (their stars may be those of
+// earlier maskings) are looked for over the whole text, when it holds enough stars.
+#ifndef FILTER_PLUGIN_DISGUISE_H
+#define FILTER_PLUGIN_DISGUISE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "automaton.h"
+#include "disguise_rules.h"
+#include "hashed.h"
+#include "mask.h"
+
+namespace filter {
+
+class DisguisedMatcher {
+ public:
+  // Of a longer message only this many first characters are looked at.
+  static constexpr std::size_t kWindow = std::size_t{1} << 20;
+
+  DisguisedMatcher() = default;  // matches nothing
+  // From the entries as eachEntry hands them over. options choose the skeleton's search form
+  // as they do the matcher's.
+  DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
+                   const Matcher::Options& options = {}, const FoldTable& fold = cp1251::kFold);
+
+  bool empty() const { return entries_.empty(); }
+  Matcher::Form form() const;
+
+  // Working space of one message, kept by the caller from call to call.
+  struct Workspace {
+    search::Workspace search;
+    std::vector<search::Occurrence> found;
+    std::string skeleton;
+    std::vector<uint32_t> skeletonAt;  // per skeleton character: where its first one stands
+    struct Stretch {
+      uint32_t start, end, next;
+    };
+    std::vector<Stretch> stretches;            // where entries can occur, chained entry by entry
+    std::vector<uint32_t> first, last, stamp;  // per entry: its chain, and the message it is of
+    uint32_t epoch = 0;
+    std::string text, folded;       // the masked text and its folded copy
+    std::vector<uint8_t> cyrillic;  // per character: it lies in a word holding a Cyrillic letter
+    std::size_t stars = 0;          // in folded
+    std::vector<MaskStep> steps;    // for allow.txt: the maskings made
+    std::vector<uint32_t> reach;    // for allow.txt: per place, the end of the longest there
+    void releaseLarge();
+  };
+
+  // Masks text (at most kWindow characters): result views text when nothing was masked, the
+  // workspace otherwise. Returns whether anything was masked; appends each masking to steps.
+  bool maskInPlace(Workspace& work, std::string_view text, std::string_view& result,
+                   std::vector<MaskStep>* steps = nullptr) const;
+
+  // Calls back with every place where an entry occurs in text (overlapping ones too), with
+  // the longest occurrence there: entry (index into the list), start, end.
+  using OccurrenceSink = std::function<void(std::size_t, std::size_t, std::size_t)>;
+  void forEachOccurrence(Workspace& work, std::string_view text, const OccurrenceSink& sink) const;
+
+  // maskInPlace with allow.txt's entries (allowed, built with the same disguises): the
+  // maskings that lie inside an occurrence of one of them are undone. Steps, when given, get
+  // the maskings that stay.
+  bool maskAllowing(const DisguisedMatcher& allowed, Workspace& work, Workspace& allowWork,
+                    std::string_view text, std::string_view& result,
+                    std::vector<MaskStep>* steps = nullptr) const;
+
+ private:
+  struct Entry {
+    uint32_t list;          // index into the word list
+    uint32_t offset, size;  // of its folded and mapped texts in folded_ and mapped_
+    uint32_t stars;         // how many "*" it holds
+    bool wordOnly;          // made only of word characters: lookalikes apply
+    bool spaceable;         // two or more characters, no separator, no "*": spaced applies
+    bool everywhere;        // no skeleton of its own: looked for over the whole text
+  };
+  class Search;  // one entry's search in one message (disguise.cpp)
+
+  void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
+  void buildSkeletonSearch(std::vector<std::string>& skeletons, const Matcher::Options& options);
+  std::string skeletonOf(std::string_view folded) const;
+  void prepare(Workspace& work, std::string_view text) const;
+  void findStretches(Workspace& work) const;
+  template <class Visit>
+  void forEachStretch(const Workspace& work, std::size_t e, std::size_t n, Visit visit) const;
+
+  Disguises disguises_;
+  FoldTable fold_ = cp1251::kFold;
+  std::array<unsigned char, 256> skeletonKey_{};  // message byte -> skeleton byte (0: left out)
+  std::vector<Entry> entries_;
+  std::string folded_, mapped_;
+  std::variant<std::monostate, Automaton, HashedSearch> search_;
+  std::vector<uint32_t> patternFirst_;  // per skeleton pattern, and one past: into patternEntries_
+  std::vector<uint32_t> patternEntries_;
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_DISGUISE_H
