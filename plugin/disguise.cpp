@@ -121,6 +121,7 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(found);
   search::releaseIfLarge(skeleton);
   search::releaseIfLarge(skeletonAt);
+  search::releaseIfLarge(skeletonFrom);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
   search::releaseIfLarge(folded);
@@ -149,22 +150,30 @@ void DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
     if (cyrillic) std::memset(work.cyrillic.data() + i, 1, end - i);
     i = end;
   }
+  // skeletonAt[k]: where the k-th skeleton character's first character stands; skeletonFrom[k]:
+  // just after the last character kept before it (so the separators left out before it are
+  // counted with it).
   work.skeleton.clear();
   work.skeletonAt.clear();
+  work.skeletonFrom.clear();
+  std::size_t kept = 0;  // one past the last character kept
   for (std::size_t i = 0; i < n; ++i) {
     const unsigned char k = skeletonKey_[f[i]];
     if (k == 0) continue;
-    if (!work.skeleton.empty() && static_cast<unsigned char>(work.skeleton.back()) == k && k != '*')
-      continue;
-    work.skeleton.push_back(static_cast<char>(k));
-    work.skeletonAt.push_back(static_cast<uint32_t>(i));
+    if (work.skeleton.empty() || static_cast<unsigned char>(work.skeleton.back()) != k ||
+        k == '*') {
+      work.skeleton.push_back(static_cast<char>(k));
+      work.skeletonAt.push_back(static_cast<uint32_t>(i));
+      work.skeletonFrom.push_back(static_cast<uint32_t>(kept));
+    }
+    kept = i + 1;
   }
   work.skeletonAt.push_back(static_cast<uint32_t>(n));
 }
 
 // Each entry's stretches: where its skeleton occurs in the message's, from the first
-// character of the first skeleton character to the last of the last (and the separators
-// after it), overlapping or touching ones joined.
+// character of the first skeleton character to the last of the last, with the separators
+// before and after, overlapping or touching ones joined.
 void DisguisedMatcher::findStretches(Workspace& work) const {
   if (++work.epoch == 0) std::fill(work.stamp.begin(), work.stamp.end(), 0), work.epoch = 1;
   work.stamp.resize(entries_.size(), 0);
@@ -173,7 +182,7 @@ void DisguisedMatcher::findStretches(Workspace& work) const {
   work.stretches.clear();
   work.found.clear();
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
-    const uint32_t a = work.skeletonAt[start], b = work.skeletonAt[start + length];
+    const uint32_t a = work.skeletonFrom[start], b = work.skeletonAt[start + length];
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
       if (work.stamp[e] == work.epoch) {
@@ -233,22 +242,28 @@ class DisguisedMatcher::Search {
         f_(reinterpret_cast<unsigned char*>(work.folded.data())),
         n_(work.folded.size()) {}
 
-  // The end of the longest occurrence at p, or kNoMatch.
-  std::size_t longestAt(std::size_t p) const {
-    if (!mayStart(p)) return kNoMatch;
-    std::size_t best = kNoMatch;
-    const auto take = [&](std::size_t end) {
-      if (end != kNoMatch && (best == kNoMatch || end > best)) best = end;
-    };
+  // Calls take with the end of every kind of occurrence at p (kNoMatch where one is not).
+  template <class Take>
+  void eachAt(std::size_t p, Take take) const {
+    if (!mayStart(p)) return;
     const std::size_t size = entry_.size;
-    if (p + size <= n_ && std::memcmp(f_ + p, e_, size) == 0) take(p + size);
+    const bool exact = p + size <= n_ && std::memcmp(f_ + p, e_, size) == 0;
+    if (exact) take(p + size);
     const bool mapped = d_.lookalikes && entry_.wordOnly;
-    if (mapped && best == kNoMatch) take(mappedAt(p));
+    if (mapped && !exact) take(mappedAt(p));
     if (d_.repeats) {
       take(runsAt(p, e_, [&](std::size_t i) { return int{f_[i]}; }));
       if (mapped) take(runsAt(p, m_, [&](std::size_t i) { return mappedKey(i); }));
     }
     if (d_.spaced && entry_.spaceable) take(spacedAt(p));
+  }
+
+  // The end of the longest occurrence at p, or kNoMatch.
+  std::size_t longestAt(std::size_t p) const {
+    std::size_t best = kNoMatch;
+    eachAt(p, [&](std::size_t end) {
+      if (end != kNoMatch && (best == kNoMatch || end > best)) best = end;
+    });
     return best;
   }
 
@@ -403,6 +418,27 @@ void DisguisedMatcher::forEachOccurrence(Workspace& work, std::string_view text,
           sink(entries_[e].list, p, to);
     });
   }
+}
+
+Disguises DisguisedMatcher::neededFor(std::string_view text, std::string_view entry,
+                                      std::size_t pos, std::size_t end) const {
+  // The sets of disguises, fewest first.
+  constexpr Disguises kSets[] = {{false, false, false}, {true, false, false}, {false, true, false},
+                                 {false, false, true},  {true, true, false},  {true, false, true},
+                                 {false, true, true},   {true, true, true}};
+  for (const Disguises& d : kSets) {
+    if ((d.lookalikes && !disguises_.lookalikes) || (d.repeats && !disguises_.repeats) ||
+        (d.spaced && !disguises_.spaced))
+      continue;
+    const DisguisedMatcher one([&](const auto& visit) { visit(entry); }, d, {}, fold_);
+    if (one.empty()) continue;
+    Workspace work;
+    one.prepare(work, text);
+    bool found = false;
+    Search(one, one.entries_[0], work).eachAt(pos, [&](std::size_t to) { found |= to == end; });
+    if (found) return d;
+  }
+  return disguises_;
 }
 
 bool DisguisedMatcher::maskAllowing(const DisguisedMatcher& allowed, Workspace& work,

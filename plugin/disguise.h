@@ -41,6 +41,7 @@ class DisguisedMatcher {
                    const Matcher::Options& options = {}, const FoldTable& fold = cp1251::kFold);
 
   bool empty() const { return entries_.empty(); }
+  const Disguises& disguises() const { return disguises_; }
   Matcher::Form form() const;
 
   // Working space of one message, kept by the caller from call to call.
@@ -48,7 +49,7 @@ class DisguisedMatcher {
     search::Workspace search;
     std::vector<search::Occurrence> found;
     std::string skeleton;
-    std::vector<uint32_t> skeletonAt;  // per skeleton character: where its first one stands
+    std::vector<uint32_t> skeletonAt, skeletonFrom;  // per skeleton character (disguise.cpp)
     struct Stretch {
       uint32_t start, end, next;
     };
@@ -72,6 +73,12 @@ class DisguisedMatcher {
   // the longest occurrence there: entry (index into the list), start, end.
   using OccurrenceSink = std::function<void(std::size_t, std::size_t, std::size_t)>;
   void forEachOccurrence(Workspace& work, std::string_view text, const OccurrenceSink& sink) const;
+
+  // Which of the disguises caught an occurrence of entry over [pos, end) of text (as the
+  // earlier maskings left it) needs: the fewest that give it, none when the text there is the
+  // entry itself.
+  Disguises neededFor(std::string_view text, std::string_view entry, std::size_t pos,
+                      std::size_t end) const;
 
   // maskInPlace with allow.txt's entries (allowed, built with the same disguises): the
   // maskings that lie inside an occurrence of one of them are undone. Steps, when given, get

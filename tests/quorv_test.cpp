@@ -277,7 +277,7 @@ TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
   const QuorvRun r = quorv("--check", "", dir);
   EXPECT_EQ(r.status, 1);
   for (const std::string line :
-       {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: beep, notice)",
+       {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: lookalikes, repeats, spaced, beep, notice)",
         "filter.ini: line 5: 'maybe' is not a value for notice: the line is left out (on/off, "
         "yes/no, true/false, 1/0)",
         "filter.ini: line 6: 'notice' is not \"key = value\", a comment or [filter]: the line is "

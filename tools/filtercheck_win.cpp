@@ -157,13 +157,12 @@ int main() {
       list.builtins = filter::splitLines(filter::platform::builtinWords().value_or(""));
       list.blocks.builtin = filter::platform::builtinWords().value_or("");
     }
-    const filter::Matcher matcher = quorv::matcherOf(list);
-    const filter::AllowList allow = quorv::allowOf(list);
+    const quorv::Filter filter = quorv::filterOf(list);
     std::string line;
     while (readLine(line)) {
       std::ostringstream shown;
-      shown << filter::cp1251::toUtf8(quorv::filtered(matcher, allow, line)) << "\n";
-      quorv::explain(list, matcher, allow, line, shown);
+      shown << filter::cp1251::toUtf8(quorv::filtered(filter, line)) << "\n";
+      quorv::explain(list, filter, line, shown);
       write(out, shown.str());
     }
   } else {

@@ -208,8 +208,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!quorv::loadList(wordFile, explained, error)) explained = {};
   }
-  const filter::Matcher explainer = quorv::matcherOf(explained);
-  const filter::AllowList explainerAllow = quorv::allowOf(explained);
+  const quorv::Filter explainer = quorv::filterOf(explained);
 
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;
@@ -221,8 +220,7 @@ int main(int argc, char** argv) {
     std::fputc('\n', stdout);
     if (explainMode) {
       std::fflush(stdout);
-      quorv::explain(explained, explainer, explainerAllow, qv::hostStringView(message.chars()),
-                     std::cout);
+      quorv::explain(explained, explainer, qv::hostStringView(message.chars()), std::cout);
       std::cout.flush();
     }
     std::fflush(stdout);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "allow.h"
+#include "disguise.h"
 #include "mask.h"
 #include "wordfile.h"
 #include "wordlist.h"
@@ -60,20 +61,28 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error);
 // Prints the findings of --check (UTF-8); returns the exit status: 0 no finding, 1 findings.
 int check(const SourcedList& s, std::ostream& out);
 
-// The message (Windows-1251) as the module hands it to the host: masked by m, allow.txt's
-// maskings undone, the first 15,001 characters up to a zero character.
-std::string filtered(const filter::Matcher& m, const filter::AllowList& allow,
-                     std::string_view message);
-
-// Prints every masking step for one message (Windows-1251), as the module performs them, for
-// the part of it that the host is handed; then one line on the rest, if any. m and allow are
-// matcherOf(s) and allowOf(s), built once for all the messages.
-void explain(const SourcedList& s, const filter::Matcher& m, const filter::AllowList& allow,
-             std::string_view message, std::ostream& out);
-
 // The module's matcher for the list, and its allow list.
 filter::Matcher matcherOf(const SourcedList& s);
 filter::AllowList allowOf(const SourcedList& s);
+
+// Everything the module masks with, built once for all the messages: the list and allow.txt,
+// and with the disguises filter.ini asks for, both built for those too.
+struct Filter {
+  filter::Matcher matcher;
+  filter::AllowList allow;
+  filter::Disguises disguises;
+  filter::DisguisedMatcher words, allowed;
+};
+Filter filterOf(const SourcedList& s);
+
+// The message (Windows-1251) as the module hands it to the host: masked, allow.txt's
+// maskings undone, the first 15,001 characters up to a zero character.
+std::string filtered(const Filter& f, std::string_view message);
+
+// Prints every masking step for one message (Windows-1251), as the module performs them, for
+// the part of it that the host is handed, each with the disguises it needed; then one line on
+// the rest, if any.
+void explain(const SourcedList& s, const Filter& f, std::string_view message, std::ostream& out);
 
 }  // namespace quorv
 

@@ -1,0 +1,199 @@
+// Masking with disguises caught (filter.ini's lookalikes, repeats, spaced): named cases and a
+// comparison with the literal procedure, through every search form of the skeleton.
+#include "disguise.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "cp1251.h"
+#include "literal_disguise.h"
+#include "search_forms.h"
+#include "test_support.h"
+#include "wordlist.h"
+
+namespace filter::testing {
+namespace {
+
+const WordList& builtins() {
+  static const WordList list = splitLines(builtinData());
+  return list;
+}
+
+Disguises parse(std::string_view options) {  // "lrs": which are on
+  return {options.find('l') != std::string_view::npos, options.find('r') != std::string_view::npos,
+          options.find('s') != std::string_view::npos};
+}
+
+MaskResult maskWith(const WordList& list, const Disguises& d, std::string_view text,
+                    const Matcher::Options& options = {}) {
+  const DisguisedMatcher m(
+      [&](const auto& visit) {
+        for (const std::string& e : list) visit(e);
+      },
+      d, options);
+  DisguisedMatcher::Workspace work;
+  std::string_view result;
+  const bool masked = m.maskInPlace(work, text, result);
+  return {std::string(result), masked};
+}
+
+struct DisguiseCase {
+  const char* name;
+  const char* options;                   // "lrs": lookalikes, repeats, spaced
+  std::vector<std::string> fileEntries;  // ahead of the built-in roots, UTF-8
+  std::string text;                      // UTF-8
+  std::string expected;                  // UTF-8
+};
+
+class DisguiseTest : public ::testing::TestWithParam<std::tuple<DisguiseCase, SearchForm>> {};
+
+TEST_P(DisguiseTest, MasksAsTheRulesSay) {
+  const auto& [c, form] = GetParam();
+  WordList list = cpList(c.fileEntries);
+  list.insert(list.end(), builtins().begin(), builtins().end());
+  const Disguises d = parse(c.options);
+  const MaskResult r = maskWith(list, d, cp(c.text), form.options);
+  EXPECT_EQ(cp1251::toUtf8(r.text), c.expected);
+  EXPECT_EQ(r.masked, c.expected != c.text);
+  const MaskResult literal = LiteralDisguises(d).mask(cp(c.text), list);
+  EXPECT_EQ(cp1251::toUtf8(literal.text), c.expected) << "the literal procedure";
+}
+
+const DisguiseCase kDisguiseCases[] = {
+    // Look-alike letters and digits, inside words holding a Cyrillic letter.
+    {"LatinXForKha", "lrs", {}, "xуй", "***"},
+    {"LatinCapitalX", "lrs", {}, "XУЙ", "***"},
+    {"DigitSixForBe", "lrs", {}, "6ля", "***"},
+    {"LatinYForU", "lrs", {}, "сyка", "****"},
+    {"AtForA", "l", {}, "м@нда", "****а"},
+    {"YoForYe", "l", {}, "ёбаный", "***ный"},
+    {"ZeroForO", "l", {}, "г0вн0", "****0"},
+    {"AllLatinLeftAsItIs", "lrs", {}, "debate kebab eBay Sebastian", "debate kebab eBay Sebastian"},
+    {"LatinRootStillExact", "lrs", {}, "fuck", "****"},
+    {"KeepsTheMessagesOwnCharacters", "l", {}, "Ну xуйня!", "Ну ***ня!"},
+    {"OnlyInsideTheWord", "l", {}, "x уй", "x уй"},
+    {"OffNoLookalikes", "rs", {}, "xуууй", "xуууй"},
+    // Repeats: runs of n match runs of n or more, covered whole.
+    {"Stretched", "r", {}, "хуууууй", "*******"},
+    {"StretchedTwice", "r", {}, "идииииот", "********"},
+    {"DoubledFirstLetter", "r", {}, "ссука", "*****"},
+    {"StretchedLatinLookalike", "lrs", {}, "xуууй", "*****"},
+    {"RunInEntryNeedsRunInText", "r", {"касса"}, "кассса касается", "****** касается"},
+    {"RunOfThree", "r", {"ооо"}, "оо ооо оооо", "оо *** ****"},
+    {"RunsNeverHoldStars", "r", {"х*й"}, "х**й х*й", "х**й ***"},
+    // Spaced: lone characters with one run of separators between each two.
+    {"Spaced", "s", {}, "х у й", "*****"},
+    {"SpacedWithDots", "s", {}, "и.д.и.о.т", "*********"},
+    {"SpacedWithDashes", "lrs", {}, "и-д-и-о-т", "*********"},
+    {"SpacedMixedSeparators", "s", {}, "х ,- у __ й!", "***********!"},
+    {"NotALoneLetter", "lrs", {}, "их уйти", "их уйти"},
+    {"SpacedRunWithRepeats", "lrs", {}, "хх у й", "******"},
+    {"SpacedRunWithoutRepeats", "s", {}, "хх у й", "хх у й"},
+    {"StandsAloneOnceMasked", "lrs", {"а"}, "ах у й", "******"},
+    {"StarIsNoSeparator", "s", {}, "х*у*й", "х*у*й"},
+    {"NotSpacedWithASeparatorInTheEntry", "ls", {"а б"}, "а  б", "а  б"},
+    {"RunOfSeparatorsInTheEntry", "r", {"а б"}, "а  б", "****"},
+    // Exact occurrences stay.
+    {"ExactAsEver", "lrs", {}, "Ну ты ИДИОТ", "Ну ты *****"},
+    {"NothingHere", "lrs", {}, "привет, как дела?", "привет, как дела?"},
+};
+
+std::vector<std::tuple<DisguiseCase, SearchForm>> allCases() {
+  std::vector<std::tuple<DisguiseCase, SearchForm>> out;
+  for (const DisguiseCase& c : kDisguiseCases)
+    for (const SearchForm& f : searchForms()) out.emplace_back(c, f);
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DisguiseTest, ::testing::ValuesIn(allCases()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::get<1>(info.param).name;
+                         });
+
+// Random lists and texts over letters that look alike, runs and separators: the matcher and
+// the literal procedure agree, with each option alone and all together, through every form.
+TEST(DisguiseDifferential, AgreesWithTheLiteralProcedure) {
+  std::mt19937 rng(20261223 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::vector<std::string> alphabets = {cp("хуйХ") + "xy .", cp("аб") + "a6@ -",
+                                              cp("оО") + "o0 *", cp("ёеЕ") + "e.,", "ab -*"};
+  const std::vector<std::string> optionSets = {"l", "r", "s", "lr", "ls", "rs", "lrs"};
+  for (int round = 0; round < 1500; ++round) {
+    const std::string& alpha = alphabets[pick(alphabets.size())];
+    const auto word = [&](std::size_t n) {
+      std::string s(n, ' ');
+      for (char& ch : s) ch = alpha[pick(alpha.size())];
+      return s;
+    };
+    WordList list;
+    for (std::size_t i = pick(6); i > 0; --i) list.push_back(word(1 + pick(4)));
+    const std::string text = word(round % 25 == 0 ? 300 : pick(30));
+    const Disguises d = parse(optionSets[round % optionSets.size()]);
+    const MaskResult slow = LiteralDisguises(d).mask(text, list);
+    for (const SearchForm& form : searchForms()) {
+      const MaskResult fast = maskWith(list, d, text, form.options);
+      ASSERT_EQ(fast.text, slow.text)
+          << form.name << " round " << round << " options " << optionSets[round % optionSets.size()]
+          << " list " << ::testing::PrintToString(list) << " text '" << text << "'";
+      ASSERT_EQ(fast.masked, slow.masked) << form.name << " round " << round;
+    }
+  }
+}
+
+// allow.txt's entries occur under the same options.
+TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
+  std::mt19937 rng(7 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::string alpha = cp("хуйа") + "xa .";
+  const auto word = [&](std::size_t n) {
+    std::string s(n, ' ');
+    for (char& ch : s) ch = alpha[pick(alpha.size())];
+    return s;
+  };
+  const auto build = [](const WordList& l, const Disguises& d) {
+    return DisguisedMatcher(
+        [&](const auto& visit) {
+          for (const std::string& e : l) visit(e);
+        },
+        d);
+  };
+  for (int round = 0; round < 1500; ++round) {
+    WordList list, allowed;
+    for (std::size_t i = 1 + pick(4); i > 0; --i) list.push_back(word(1 + pick(3)));
+    for (std::size_t i = 1 + pick(3); i > 0; --i) allowed.push_back(word(2 + pick(4)));
+    const std::string text = word(pick(30));
+    const Disguises d = parse(round % 2 ? "lrs" : (round % 3 ? "r" : "s"));
+    const MaskResult slow = LiteralDisguises(d).maskAllowing(text, list, allowed);
+    DisguisedMatcher::Workspace work, allowWork;
+    std::string_view result;
+    const bool masked =
+        build(list, d).maskAllowing(build(allowed, d), work, allowWork, text, result);
+    ASSERT_EQ(std::string(result), slow.text)
+        << "round " << round << " list " << ::testing::PrintToString(list) << " allowed "
+        << ::testing::PrintToString(allowed) << " text '" << text << "'";
+    ASSERT_EQ(masked, slow.masked) << "round " << round;
+  }
+}
+
+// With every option off the disguised matcher is the plain procedure: the same results as the
+// matcher on the built-in list.
+TEST(DisguiseDifferential, NoOptionIsThePlainProcedure) {
+  for (const char* text : {"Ну ты ИДИОТ", "хуууй", "х у й", "xуй", "рубля"}) {
+    const MaskResult plain = Matcher(builtins()).mask(cp(text));
+    const MaskResult d = maskWith(builtins(), Disguises{}, cp(text));
+    EXPECT_EQ(d.text, plain.text) << text;
+    EXPECT_EQ(d.masked, plain.masked) << text;
+  }
+}
+
+}  // namespace
+}  // namespace filter::testing
