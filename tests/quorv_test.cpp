@@ -277,7 +277,8 @@ TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
   const QuorvRun r = quorv("--check", "", dir);
   EXPECT_EQ(r.status, 1);
   for (const std::string line :
-       {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: lookalikes, repeats, spaced, beep, notice)",
+       {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: lookalikes, "
+        "repeats, spaced, beep, notice)",
         "filter.ini: line 5: 'maybe' is not a value for notice: the line is left out (on/off, "
         "yes/no, true/false, 1/0)",
         "filter.ini: line 6: 'notice' is not \"key = value\", a comment or [filter]: the line is "
@@ -311,6 +312,23 @@ TEST_F(QuorvTest, ExplainListsOnlyWhatTheHostIsHanded) {
   EXPECT_NE(r.out.find("(the message is 20000 characters long; the host is handed the first "
                        "15001, and maskings after them are not listed)"),
             std::string::npos);
+}
+
+// With filter.ini's disguises, --explain names those each masking needed, none where the
+// text there is the root itself.
+TEST_F(QuorvTest, ExplainNamesTheDisguisesEachMaskingNeeded) {
+  fs::create_directories(dir / "plugins");
+  { std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << ""; }
+  {
+    std::ofstream(dir / "plugins" / "filter.ini", std::ios::binary)
+        << "lookalikes = on\nrepeats = on\nspaced = on\n";
+  }
+  const QuorvRun r = quorv("--explain", "xуууй\nх у й\nхер\n", dir);
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "*****\n  built-in #5 'хуй' at 1: 'xуууй' (lookalikes, repeats)\n"
+            "*****\n  built-in #5 'хуй' at 1: 'х у й' (spaced)\n"
+            "***\n  built-in #15 'хер' at 1: 'хер'\n");
 }
 
 }  // namespace

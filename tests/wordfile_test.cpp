@@ -321,6 +321,8 @@ TEST_P(WordFileFaultTest, InitFailsClearlyAndTouchesNothing) {
   std::string expected = c.outcome;
   if (auto at = expected.find("<path>"); at != std::string::npos)
     expected.replace(at, 6, wordFile().string());
+  if (auto at = expected.find("<dir>"); at != std::string::npos)
+    expected.replace(at, 5, dir.path().string());
 
   std::string outcome;
   if (c.unprivileged) {
@@ -373,7 +375,21 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "FileOpenError 5 Cannot open file <path>", true},
         FaultCase{"FolderNotWritable", [](const fs::path& d) { fs::permissions(d, kReadOnlyDir); },
-                  "InOutError 5 File access denied", true}),
+                  "InOutError 5 File access denied", true},
+        // filter.ini, beside a good words.txt, fails init the same way.
+        FaultCase{"SettingsFileIsAFolder",
+                  [](const fs::path& d) {
+                    writeFile(d / "words.txt", "qq");
+                    fs::create_directory(d / "filter.ini");
+                  },
+                  "FileOpenError 5 Cannot open file <dir>/filter.ini", false},
+        FaultCase{"SettingsFileUnreadable",
+                  [](const fs::path& d) {
+                    writeFile(d / "words.txt", "qq");
+                    writeFile(d / "filter.ini", "lookalikes = on");
+                    fs::permissions(d / "filter.ini", fs::perms::none);
+                  },
+                  "FileOpenError 5 Cannot open file <dir>/filter.ini", true}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(WordFileTest, InitWorksAgainOnceTheCauseIsGone) {
@@ -624,6 +640,85 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"Utf16", utf16("beep = off\r\n", true), false, true},
         SettingsCase{"ZeroEndsIt", std::string("notice = off\n\0beep = off\n", 26), true, false}),
     [](const auto& info) { return info.param.name; });
+
+// The disguises filter.ini switches on, through the module: the examples users are told of.
+struct DisguiseFileCase {
+  const char* name;
+  std::string ini, words;  // filter.ini and words.txt, UTF-8
+  std::string message, expected;
+  bool notice;
+};
+class DisguiseFileTest : public WordFileTest,
+                         public ::testing::WithParamInterface<DisguiseFileCase> {};
+
+TEST_P(DisguiseFileTest, MasksTheDisguisedRoots) {
+  const DisguiseFileCase& c = GetParam();
+  if (!c.ini.empty()) writeFile(dir.path() / "filter.ini", c.ini);
+  writeFile(wordFile(), cp(c.words));
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  std::string out;
+  const std::string err = captureStderr([&] { out = m->process(cp(c.message)); });
+  EXPECT_EQ(cp1251::toUtf8(out), c.expected);
+  EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u);
+  EXPECT_EQ(err == "\a", c.notice && c.ini.find("beep = off") == std::string::npos) << err;
+}
+
+const std::string kAll = "lookalikes = on\nrepeats = on\nspaced = on\n";
+INSTANTIATE_TEST_SUITE_P(
+    Files, DisguiseFileTest,
+    ::testing::Values(
+        DisguiseFileCase{"LatinX", kAll, "", "xуй", "***", true},
+        DisguiseFileCase{"LatinXStretched", kAll, "", "xуууй", "*****", true},
+        DisguiseFileCase{"RunSpelledOut", kAll, "", "хх у й", "******", true},
+        DisguiseFileCase{"AloneOnceMasked", kAll, "а", "ах у й", "******", true},
+        DisguiseFileCase{"AllLatin", kAll, "", "debate, kebab", "debate, kebab", false},
+        DisguiseFileCase{"LatinCapitalX", kAll, "", "XУЙ", "***", true},
+        DisguiseFileCase{"Six", kAll, "", "6ля", "***", true},
+        DisguiseFileCase{"LatinY", kAll, "", "сyка", "****", true},
+        DisguiseFileCase{"Stretched", kAll, "", "хуууууй", "*******", true},
+        DisguiseFileCase{"Spaced", kAll, "", "х у й", "*****", true},
+        DisguiseFileCase{"Dashes", kAll, "", "и-д-и-о-т", "*********", true},
+        DisguiseFileCase{"NotLone", kAll, "", "их уйти", "их уйти", false},
+        DisguiseFileCase{"LatinRoot", kAll, "", "fuck", "****", true},
+        DisguiseFileCase{"NoFile", "", "", "xуй", "xуй", false},
+        DisguiseFileCase{"OnlyRepeats", "repeats = on\n", "", "xуууй", "xуууй", false},
+        DisguiseFileCase{"BeepOff", "beep = off\n" + kAll, "", "хер", "***", true},
+        DisguiseFileCase{"SectionAndCase", "[Filter]\r\nLookAlikes = YES\r\n", "", "Ну xуйня",
+                         "Ну ***ня", true}),
+    [](const auto& info) { return info.param.name; });
+
+// allow.txt's entries occur with the same disguises: a disguised allowed word stays.
+TEST_F(WordFileTest, AllowTxtEntriesOccurDisguisedToo) {
+  writeFile(dir.path() / "filter.ini", kAll);
+  writeFile(dir.path() / "allow.txt", cp("команда\n"));
+  writeFile(wordFile(), cp("манда\n"));
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "кoмaндa и м а н д а"), "кoмaндa и *********");
+  EXPECT_EQ(process(*m, "к о м а н д а"), "к о м а н д а");
+}
+
+// A long message with the disguises on: the host gets its first 15,001 characters, masked;
+// a disguise past them still brings the notice.
+TEST_F(WordFileTest, LongMessageWithDisguises) {
+  writeFile(dir.path() / "filter.ini", kAll);
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  const std::string tail = cp(" х у й");
+  std::string message(20000, '.');
+  message.replace(14998, tail.size(), tail);
+  std::string out;
+  captureStderr([&] { out = m->process(message); });
+  ASSERT_EQ(out.size(), 15001u);
+  EXPECT_EQ(out.substr(14990), std::string(8, '.') + " **");
+  sayTextCalls().clear();
+  message.assign(30000, '.');
+  message += cp("xуй");
+  captureStderr([&] { out = m->process(message); });
+  EXPECT_EQ(out, std::string(15001, '.'));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
 
 // Absent, or a link to nothing: everything as without it; never created.
 TEST_F(WordFileTest, SettingsFileAbsentChangesNothing) {
