@@ -135,8 +135,11 @@ struct Setup {
 std::vector<std::unique_ptr<Setup>> setups;
 std::map<std::string, std::string> messages;
 
+// Catches every disguise filter.ini knows of.
+const std::string kDisguises = "lookalikes = on\nrepeats = on\nspaced = on\n";
+
 Setup& makeSetup(const std::string& name, const WordList& fileRoots,
-                 const std::string& allowText = "") {
+                 const std::string& allowText = "", const std::string& ini = "") {
   auto s = std::make_unique<Setup>();
   s->name = name;
   s->fileRoots = fileRoots;
@@ -149,6 +152,7 @@ Setup& makeSetup(const std::string& name, const WordList& fileRoots,
   std::ofstream(s->dir->path() / "words.txt", std::ios::binary) << content;
   if (!allowText.empty())
     std::ofstream(s->dir->path() / "allow.txt", std::ios::binary) << allowText;
+  if (!ini.empty()) std::ofstream(s->dir->path() / "filter.ini", std::ios::binary) << ini;
   s->module = std::make_unique<Module>(s->dir->path());
   double best = 1e18;
   for (int i = 0; i < 5; ++i) {
@@ -287,6 +291,21 @@ int main(int argc, char** argv) {
   // allow.txt and a long message past the cut: only the notice is in question there.
   Setup& sAllowZ = makeSetup("24+allow-zzz", {}, "zzz");
   Setup& sAllowA = makeSetup("a+allow-a", {"a"}, "a");
+  // The same with every disguise caught (filter.ini).
+  Setup& d24 = makeSetup("24+d", {}, "", kDisguises);
+  Setup& d1k = makeSetup("1024+d", s1k.fileRoots, "", kDisguises);
+  Setup& d10k = makeSetup("10024+d", s10k.fileRoots, "", kDisguises);
+  Setup& d24allow =
+      makeSetup("24+allow+d", {}, cp("команд\r\nрубля\r\nпроцедур\r\nхлеб"), kDisguises);
+  Setup& dA = makeSetup("a+d", {"a"}, "", kDisguises);
+  Setup& dLadder = makeSetup("a..a200+d", ladder, "", kDisguises);
+  Setup& dStars = makeSetup("*+5x10000+d", starred, "", kDisguises);
+  Setup& dDesc = makeSetup("a1000..a+d", descending, "", kDisguises);
+  Setup& dRandom = makeSetup("random10MB+d", random, "", kDisguises);
+  Setup& dAStars = makeSetup("a*x16+d", aStars, "", kDisguises);
+  Setup& dLongStar = makeSetup("a500000*+d", {std::string(500000, 'a') + "*"}, "", kDisguises);
+  Setup& dLengths = makeSetup("9..3008x3000+d", lengths, "", kDisguises);
+  Setup& dAllowA = makeSetup("a+allow-a+d", {"a"}, "a", kDisguises);
 
   const std::string clean = proseText(QV_OUT_CHARS, s10k.list, 7);
   messages["clean60"] = proseText(60, s10k.list, 8);
@@ -337,6 +356,22 @@ int main(int argc, char** argv) {
   cases.push_back({&sLengths, "random1M", false, true});
   cases.push_back({&sAllowZ, "dots+roots10M", false, true});
   cases.push_back({&sAllowA, "aaaa10M", false, true});
+  for (Setup* s : {&d24, &d1k, &d10k})
+    for (const char* m : {"clean60", "line60", "roots15001", "clean15001"})
+      cases.push_back({s, m, false});
+  for (const char* m : {"clean60", "roots15001", "clean15001"})
+    cases.push_back({&d24allow, m, false});
+  cases.push_back({&d24, "clean150001", false});
+  for (Setup* s : {&dA, &dLadder}) cases.push_back({s, "aaaa15001", false, true});
+  cases.push_back({&dStars, "stars15001", false, true});
+  cases.push_back({&dDesc, "aaaa15001", false, true});
+  cases.push_back({&dRandom, "random15001", false, true});
+  cases.push_back({&dAStars, "aaaa15001", false, true});
+  cases.push_back({&dAStars, "aaaa*15001", false, true});
+  cases.push_back({&dLongStar, "aaaa1M", false, true});
+  cases.push_back({&dLengths, "random15001", false, true});
+  cases.push_back({&dLengths, "random1M", false, true});
+  cases.push_back({&dAllowA, "aaaa10M", false, true});
   for (const Case& c : cases) {
     const std::string* text = &messages[c.message];
     const std::string tag = c.setup->name + "/" + c.message;
@@ -399,6 +434,12 @@ int main(int argc, char** argv) {
   for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
     std::printf("  %-12s %10.0fns %6.2f x\n", m.c_str(), recorder.ns["processor/24+allow/" + m],
                 ratio("24+allow/" + m, "24/" + m));
+  std::printf("\nevery disguise caught (filter.ini) against none (goal: at most 2 x):\n");
+  for (const std::string list : {"24", "1024", "10024", "24+allow"})
+    for (const std::string m : {"clean60", "roots15001", "clean15001"})
+      std::printf("  %-22s %10.0fns %6.2f x\n", (list + "+d/" + m).c_str(),
+                  recorder.ns["processor/" + list + "+d/" + m],
+                  ratio(list + "+d/" + m, list + "/" + m));
   std::printf("\npast the cut: 150,001 clean bytes against 15,001, built-in list: %.1f x\n",
               ratio("24/clean150001", "24/clean15001"));
   std::printf("\nworst cases against the clean message with the same list:\n");

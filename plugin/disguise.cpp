@@ -63,6 +63,7 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
   std::string skeleton = skeletonOf(std::string_view(folded_).substr(entry.offset, entry.size));
   entry.everywhere = entry.stars > 0 || skeleton.empty();
+  if (entry.everywhere) fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entry.stars);
   if (!entry.everywhere) skeletons.push_back(std::move(skeleton));
   entries_.push_back(entry);
 }
@@ -121,7 +122,6 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(found);
   search::releaseIfLarge(skeleton);
   search::releaseIfLarge(skeletonAt);
-  search::releaseIfLarge(skeletonFrom);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
   search::releaseIfLarge(folded);
@@ -130,17 +130,43 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(reach);
 }
 
-// The message's folded copy, its words' Cyrillic marks and its skeleton.
-void DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
+// The message's skeleton (disguise.h), and how many stars it holds. skeletonAt[k]: where the
+// k-th skeleton character's first character stands (and, one past the last, the length). In
+// one pass without branches: every character is written, and the next one goes over it
+// unless it was kept.
+void DisguisedMatcher::buildSkeleton(Workspace& work, std::string_view text) const {
+  const std::size_t n = text.size();
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  work.skeleton.resize(n + 1);
+  work.skeletonAt.resize(n + 1);
+  auto* skeleton = reinterpret_cast<unsigned char*>(work.skeleton.data());
+  uint32_t* at = work.skeletonAt.data();
+  std::size_t kept = 0, stars = 0;
+  unsigned last = 0;  // the last character kept
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned k = skeletonKey_[t[i]];
+    const bool star = k == '*';
+    skeleton[kept] = static_cast<unsigned char>(k);
+    at[kept] = static_cast<uint32_t>(i);
+    kept += (k != 0) & ((k != last) | star);
+    last = k != 0 ? k : last;
+    stars += star;
+  }
+  work.skeleton.resize(kept);
+  work.skeletonAt.resize(kept + 1);
+  work.skeletonAt[kept] = static_cast<uint32_t>(n);
+  work.stars = stars;
+}
+
+// The message's folded copy and its words' Cyrillic marks, for the entries' search.
+void DisguisedMatcher::readText(Workspace& work, std::string_view text) const {
   const std::size_t n = text.size();
   work.folded.resize(n);
   foldInto(text, work.folded.data(), fold_);
   const auto* f = reinterpret_cast<const unsigned char*>(work.folded.data());
   work.cyrillic.assign(n, 0);
-  work.stars = 0;
   for (std::size_t i = 0; i < n;) {
     if (!isWordChar(f[i])) {
-      work.stars += f[i] == '*';
       ++i;
       continue;
     }
@@ -150,31 +176,22 @@ void DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
     if (cyrillic) std::memset(work.cyrillic.data() + i, 1, end - i);
     i = end;
   }
-  // skeletonAt[k]: where the k-th skeleton character's first character stands; skeletonFrom[k]:
-  // just after the last character kept before it (so the separators left out before it are
-  // counted with it).
-  work.skeleton.clear();
-  work.skeletonAt.clear();
-  work.skeletonFrom.clear();
-  std::size_t kept = 0;  // one past the last character kept
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned char k = skeletonKey_[f[i]];
-    if (k == 0) continue;
-    if (work.skeleton.empty() || static_cast<unsigned char>(work.skeleton.back()) != k ||
-        k == '*') {
-      work.skeleton.push_back(static_cast<char>(k));
-      work.skeletonAt.push_back(static_cast<uint32_t>(i));
-      work.skeletonFrom.push_back(static_cast<uint32_t>(kept));
-    }
-    kept = i + 1;
-  }
-  work.skeletonAt.push_back(static_cast<uint32_t>(n));
+}
+
+// Whether some entry may occur: one has a stretch, or one looked for everywhere finds enough
+// stars. Reads the text for the search if so.
+bool DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
+  buildSkeleton(work, text);
+  findStretches(work, text);
+  if (work.stretches.empty() && work.stars < fewestStarsEverywhere_) return false;
+  readText(work, text);
+  return true;
 }
 
 // Each entry's stretches: where its skeleton occurs in the message's, from the first
 // character of the first skeleton character to the last of the last, with the separators
 // before and after, overlapping or touching ones joined.
-void DisguisedMatcher::findStretches(Workspace& work) const {
+void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) const {
   if (++work.epoch == 0) std::fill(work.stamp.begin(), work.stamp.end(), 0), work.epoch = 1;
   work.stamp.resize(entries_.size(), 0);
   work.first.resize(entries_.size());
@@ -182,7 +199,11 @@ void DisguisedMatcher::findStretches(Workspace& work) const {
   work.stretches.clear();
   work.found.clear();
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
-    const uint32_t a = work.skeletonFrom[start], b = work.skeletonAt[start + length];
+    // From just after the last character kept before the first (the separators left out
+    // before it belong to the stretch), to the first character of the one after the last.
+    uint32_t a = work.skeletonAt[start];
+    while (a > 0 && skeletonKey_[static_cast<unsigned char>(text[a - 1])] == 0) --a;
+    const uint32_t b = work.skeletonAt[start + length];
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
       if (work.stamp[e] == work.epoch) {
@@ -387,9 +408,7 @@ class DisguisedMatcher::Search {
 bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::string_view& result,
                                    std::vector<MaskStep>* steps) const {
   result = text;
-  if (entries_.empty() || text.empty()) return false;
-  prepare(work, text);
-  findStretches(work);
+  if (entries_.empty() || text.empty() || !prepare(work, text)) return false;
   bool masked = false;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     Search search(*this, entries_[e], work);
@@ -407,9 +426,7 @@ bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::
 
 void DisguisedMatcher::forEachOccurrence(Workspace& work, std::string_view text,
                                          const OccurrenceSink& sink) const {
-  if (entries_.empty() || text.empty()) return;
-  prepare(work, text);
-  findStretches(work);
+  if (entries_.empty() || text.empty() || !prepare(work, text)) return;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     const Search search(*this, entries_[e], work);
     forEachStretch(work, e, text.size(), [&](std::size_t a, std::size_t b) {
@@ -433,7 +450,8 @@ Disguises DisguisedMatcher::neededFor(std::string_view text, std::string_view en
     const DisguisedMatcher one([&](const auto& visit) { visit(entry); }, d, {}, fold_);
     if (one.empty()) continue;
     Workspace work;
-    one.prepare(work, text);
+    one.buildSkeleton(work, text);
+    one.readText(work, text);
     bool found = false;
     Search(one, one.entries_[0], work).eachAt(pos, [&](std::size_t to) { found |= to == end; });
     if (found) return d;

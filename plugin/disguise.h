@@ -49,7 +49,7 @@ class DisguisedMatcher {
     search::Workspace search;
     std::vector<search::Occurrence> found;
     std::string skeleton;
-    std::vector<uint32_t> skeletonAt, skeletonFrom;  // per skeleton character (disguise.cpp)
+    std::vector<uint32_t> skeletonAt;  // per skeleton character (disguise.cpp)
     struct Stretch {
       uint32_t start, end, next;
     };
@@ -101,8 +101,10 @@ class DisguisedMatcher {
   void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
   void buildSkeletonSearch(std::vector<std::string>& skeletons, const Matcher::Options& options);
   std::string skeletonOf(std::string_view folded) const;
-  void prepare(Workspace& work, std::string_view text) const;
-  void findStretches(Workspace& work) const;
+  void buildSkeleton(Workspace& work, std::string_view text) const;
+  void readText(Workspace& work, std::string_view text) const;
+  bool prepare(Workspace& work, std::string_view text) const;
+  void findStretches(Workspace& work, std::string_view text) const;
   template <class Visit>
   void forEachStretch(const Workspace& work, std::size_t e, std::size_t n, Visit visit) const;
 
@@ -110,6 +112,7 @@ class DisguisedMatcher {
   FoldTable fold_ = cp1251::kFold;
   std::array<unsigned char, 256> skeletonKey_{};  // message byte -> skeleton byte (0: left out)
   std::vector<Entry> entries_;
+  std::size_t fewestStarsEverywhere_ = SIZE_MAX;  // of the entries looked for everywhere
   std::string folded_, mapped_;
   std::variant<std::monostate, Automaton, HashedSearch> search_;
   std::vector<uint32_t> patternFirst_;  // per skeleton pattern, and one past: into patternEntries_

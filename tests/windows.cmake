@@ -13,7 +13,7 @@ if(NOT EXISTS ${FILTER_GTEST_SOURCE_DIR}/CMakeLists.txt)
 endif()
 add_subdirectory(${FILTER_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-add_executable(core_test core_test.cpp)
+add_executable(core_test core_test.cpp disguise_test.cpp)
 target_link_libraries(core_test PRIVATE filter_core gtest_main)
 target_compile_definitions(core_test PRIVATE ${FILTER_TEST_DEFINES})
 target_link_options(core_test PRIVATE -static)

@@ -35,6 +35,13 @@ sed -i 's/^notice = on/notice = off/' "$dir/plugins/filter.ini"
 out=$(printf 'хер\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>"$dir/err") | from1251 | tr -d '\r')
 [ "$out" = "***" ] || fail "with notice = off the module gave: $out"
 if from1251 <"$dir/err" | grep -q 'Ташвик'; then fail "notice = off still posts the notice"; fi
+# The disguises switched on in the example settings: the DLL masks them, the tool names them.
+sed -i 's/^lookalikes = off/lookalikes = on/; s/^repeats = off/repeats = on/; s/^spaced = off/spaced = on/' "$dir/plugins/filter.ini"
+out=$(printf 'xуууй и х у й, debate\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>/dev/null) | from1251 | tr -d '\r')
+[ "$out" = "***** и *****, debate" ] || fail "with the disguises on the module gave: $out"
+out=$(printf 'xуй\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
+expected=$(printf "***\n  built-in #5 'хуй' at 1: 'xуй' (lookalikes)")
+[ "$out" = "$expected" ] || fail "explain with the disguises gave: $out"
 rm "$dir/plugins/filter.ini"
 
 # The tool beside it: the empty words.txt is clean.
