@@ -9,15 +9,9 @@
 
 namespace filter {
 
-using disguise::isCyrillic;
-using disguise::isLetterOrDigit;
 using disguise::isSeparator;
 using disguise::isWordChar;
 using disguise::lookalike;
-
-namespace {
-constexpr std::size_t kNoMatch = SIZE_MAX;
-}
 
 DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
                                    const Matcher::Options& options, const FoldTable& fold)
@@ -63,7 +57,8 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
   std::string skeleton = skeletonOf(std::string_view(folded_).substr(entry.offset, entry.size));
   entry.everywhere = entry.stars > 0 || skeleton.empty();
-  if (entry.everywhere) fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entry.stars);
+  if (entry.everywhere)
+    fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entry.stars);
   if (!entry.everywhere) skeletons.push_back(std::move(skeleton));
   entries_.push_back(entry);
 }
@@ -124,8 +119,10 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(skeletonAt);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
-  search::releaseIfLarge(folded);
-  search::releaseIfLarge(cyrillic);
+  search::releaseIfLarge(state.folded);
+  search::releaseIfLarge(state.cyrillic);
+  search::releaseIfLarge(state.live);
+  search::releaseIfLarge(ranges);
   search::releaseIfLarge(steps);
   search::releaseIfLarge(reach);
 }
@@ -158,39 +155,19 @@ void DisguisedMatcher::buildSkeleton(Workspace& work, std::string_view text) con
   work.stars = stars;
 }
 
-// The message's folded copy and its words' Cyrillic marks, for the entries' search.
-void DisguisedMatcher::readText(Workspace& work, std::string_view text) const {
-  const std::size_t n = text.size();
-  work.folded.resize(n);
-  foldInto(text, work.folded.data(), fold_);
-  const auto* f = reinterpret_cast<const unsigned char*>(work.folded.data());
-  work.cyrillic.assign(n, 0);
-  for (std::size_t i = 0; i < n;) {
-    if (!isWordChar(f[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    bool cyrillic = false;
-    while (end < n && isWordChar(f[end])) cyrillic |= isCyrillic(f[end++]);
-    if (cyrillic) std::memset(work.cyrillic.data() + i, 1, end - i);
-    i = end;
-  }
-}
-
 // Whether some entry may occur: one has a stretch, or one looked for everywhere finds enough
 // stars. Reads the text for the search if so.
 bool DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
   buildSkeleton(work, text);
   findStretches(work, text);
   if (work.stretches.empty() && work.stars < fewestStarsEverywhere_) return false;
-  readText(work, text);
+  work.state.read(text, fold_);
   return true;
 }
 
-// Each entry's stretches: where its skeleton occurs in the message's, from the first
-// character of the first skeleton character to the last of the last, with the separators
-// before and after, overlapping or touching ones joined.
+// Each entry's stretches: where its skeleton occurs in the message's, the characters its first
+// skeleton character stands for (with the separators left out before them), where any
+// occurrence there starts; overlapping or touching ones joined, in order.
 void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) const {
   if (++work.epoch == 0) std::fill(work.stamp.begin(), work.stamp.end(), 0), work.epoch = 1;
   work.stamp.resize(entries_.size(), 0);
@@ -203,7 +180,7 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
     // before it belong to the stretch), to the first character of the one after the last.
     uint32_t a = work.skeletonAt[start];
     while (a > 0 && skeletonKey_[static_cast<unsigned char>(text[a - 1])] == 0) --a;
-    const uint32_t b = work.skeletonAt[start + length];
+    const uint32_t b = work.skeletonAt[start + 1];  // an occurrence starts in the first
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
       if (work.stamp[e] == work.epoch) {
@@ -236,174 +213,25 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
   }
 }
 
-// Calls visit(start, end) for each stretch of entry e: the whole text for those looked for
-// everywhere, in order.
-template <class Visit>
-void DisguisedMatcher::forEachStretch(const Workspace& work, std::size_t e, std::size_t n,
-                                      Visit visit) const {
+// The places where entry e can start, into work.ranges: its stretches, or the whole text for
+// an entry without a skeleton of its own.
+const std::vector<disguise::Range>& DisguisedMatcher::rangesOf(Workspace& work,
+                                                               std::size_t e) const {
+  work.ranges.clear();
   if (entries_[e].everywhere) {
-    if (work.stars >= entries_[e].stars) visit(std::size_t{0}, n);
-    return;
+    work.ranges.push_back({0, static_cast<uint32_t>(work.state.size())});
+  } else if (work.stamp[e] == work.epoch) {
+    for (uint32_t s = work.first[e]; s != search::kNone; s = work.stretches[s].next)
+      work.ranges.push_back({work.stretches[s].start, work.stretches[s].end});
   }
-  if (work.stamp[e] != work.epoch) return;
-  for (uint32_t s = work.first[e]; s != search::kNone; s = work.stretches[s].next)
-    visit(std::size_t{work.stretches[s].start}, std::size_t{work.stretches[s].end});
+  return work.ranges;
 }
 
-// One entry's search in the message as earlier maskings left it (the workspace's folded copy
-// and marks).
-class DisguisedMatcher::Search {
- public:
-  Search(const DisguisedMatcher& m, const Entry& e, Workspace& work)
-      : d_(m.disguises_),
-        entry_(e),
-        e_(reinterpret_cast<const unsigned char*>(m.folded_.data()) + e.offset),
-        m_(reinterpret_cast<const unsigned char*>(m.mapped_.data()) + e.offset),
-        work_(work),
-        f_(reinterpret_cast<unsigned char*>(work.folded.data())),
-        n_(work.folded.size()) {}
-
-  // Calls take with the end of every kind of occurrence at p (kNoMatch where one is not).
-  template <class Take>
-  void eachAt(std::size_t p, Take take) const {
-    if (!mayStart(p)) return;
-    const std::size_t size = entry_.size;
-    const bool exact = p + size <= n_ && std::memcmp(f_ + p, e_, size) == 0;
-    if (exact) take(p + size);
-    const bool mapped = d_.lookalikes && entry_.wordOnly;
-    if (mapped && !exact) take(mappedAt(p));
-    if (d_.repeats) {
-      take(runsAt(p, e_, [&](std::size_t i) { return int{f_[i]}; }));
-      if (mapped) take(runsAt(p, m_, [&](std::size_t i) { return mappedKey(i); }));
-    }
-    if (d_.spaced && entry_.spaceable) take(spacedAt(p));
-  }
-
-  // The end of the longest occurrence at p, or kNoMatch.
-  std::size_t longestAt(std::size_t p) const {
-    std::size_t best = kNoMatch;
-    eachAt(p, [&](std::size_t end) {
-      if (end != kNoMatch && (best == kNoMatch || end > best)) best = end;
-    });
-    return best;
-  }
-
-  // Looks for the entry in [start, end) of the text, masking each occurrence as the procedure
-  // does; sink gets each masking.
-  template <class Sink>
-  void maskIn(std::size_t start, std::size_t end, Sink sink) {
-    std::size_t pos = start;
-    while (pos < end) {
-      std::size_t p = pos, to = kNoMatch;
-      for (; p < end; ++p)
-        if ((to = longestAt(p)) != kNoMatch) break;
-      if (to == kNoMatch) return;
-      mask(p, to);
-      sink(p, to);
-      pos = resumeAt(start, p);
-    }
-  }
-
- private:
-  bool mayStart(std::size_t p) const {
-    return f_[p] == e_[0] || (d_.lookalikes && work_.cyrillic[p] && lookalike(f_[p]) == m_[0]);
-  }
-  int mappedKey(std::size_t i) const { return work_.cyrillic[i] ? int{lookalike(f_[i])} : -1; }
-  bool unitMatches(std::size_t q, std::size_t i) const {
-    return q < n_ &&
-           (f_[q] == e_[i] || (d_.lookalikes && work_.cyrillic[q] && lookalike(f_[q]) == m_[i]));
-  }
-
-  // Within one word holding a Cyrillic letter, the mapped characters are the entry's.
-  std::size_t mappedAt(std::size_t p) const {
-    if (p + entry_.size > n_) return kNoMatch;
-    for (std::size_t k = 0; k < entry_.size; ++k)
-      if (!work_.cyrillic[p + k] || lookalike(f_[p + k]) != m_[k]) return kNoMatch;
-    return p + entry_.size;
-  }
-
-  // The text's runs from p (which must start one) match the entry's runs, each at least as
-  // long; key(i) is the character a run is of (-1: none).
-  template <class Key>
-  std::size_t runsAt(std::size_t p, const unsigned char* entry, Key key) const {
-    if (f_[p] != '*' && (key(p) < 0 || (p > 0 && key(p - 1) == key(p)))) return kNoMatch;
-    std::size_t q = p;
-    for (std::size_t i = 0; i < entry_.size;) {
-      const unsigned char c = entry[i];
-      if (c == '*') {
-        if (q >= n_ || f_[q] != '*') return kNoMatch;
-        ++q, ++i;
-        continue;
-      }
-      std::size_t want = 1;
-      while (i + want < entry_.size && entry[i + want] == c) ++want;
-      std::size_t have = 0;
-      while (q < n_ && key(q) == int{c}) ++q, ++have;
-      if (have < want) return kNoMatch;
-      i += want;
-    }
-    return q;
-  }
-
-  // Spelled out from p: each character of the entry one lone character (with repeats, one run
-  // of it), one run of separators between each two.
-  std::size_t spacedAt(std::size_t p) const {
-    if (p > 0 && isLetterOrDigit(f_[p - 1])) return kNoMatch;
-    std::size_t q = p;
-    for (std::size_t i = 0;; ++i) {
-      if (!unitMatches(q, i)) return kNoMatch;
-      std::size_t r = q + 1;
-      if (d_.repeats)
-        while (unitMatches(r, i)) ++r;
-      if (r < n_ && isLetterOrDigit(f_[r])) return kNoMatch;
-      if (i + 1 == entry_.size) return r;
-      q = r;
-      while (q < n_ && isSeparator(f_[q])) ++q;
-      if (q == r) return kNoMatch;
-    }
-  }
-
-  // Masks [p, to) in the folded copy (the caller masks the text), and takes the Cyrillic mark off
-  // the rest of a word that no longer holds a Cyrillic letter.
-  void mask(std::size_t p, std::size_t to) {
-    for (std::size_t i = p; i < to; ++i)
-      if (f_[i] != '*') f_[i] = '*', ++work_.stars;
-    if (p > 0 && work_.cyrillic[p - 1]) {
-      std::size_t j = p;
-      while (j > 0 && isWordChar(f_[j - 1]) && !isCyrillic(f_[j - 1])) --j;
-      if (j == 0 || !isWordChar(f_[j - 1])) std::memset(work_.cyrillic.data() + j, 0, p - j);
-    }
-    std::memset(work_.cyrillic.data() + p, 0, to - p);
-    if (to < n_ && work_.cyrillic[to]) {
-      std::size_t j = to;
-      while (j < n_ && isWordChar(f_[j]) && !isCyrillic(f_[j])) ++j;
-      if (j == n_ || !isWordChar(f_[j])) std::memset(work_.cyrillic.data() + to, 0, j - to);
-    }
-  }
-
-  // Where the search goes on after a masking at p. A masking can make an earlier place an
-  // occurrence (a character before it now stands alone; a run before it now ends), but no
-  // occurrence of an entry without "*" holds a "*": the search goes back to just after the
-  // star before p. One holding "*" may take the new stars: back by its length less one, or
-  // with repeats (runs of any length) to the start.
-  std::size_t resumeAt(std::size_t start, std::size_t p) const {
-    if (entry_.stars == 0) {
-      std::size_t j = p;
-      while (j > start && f_[j - 1] != '*') --j;
-      return j;
-    }
-    if (d_.repeats) return start;
-    return p - start >= entry_.size ? p - entry_.size + 1 : start;
-  }
-
-  const Disguises& d_;
-  const Entry& entry_;
-  const unsigned char* e_;  // the folded entry
-  const unsigned char* m_;  // the same mapped
-  Workspace& work_;
-  unsigned char* f_;  // the folded text
-  std::size_t n_;
-};
+disguise::EntryText DisguisedMatcher::textOf(const Entry& e) const {
+  const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + e.offset;
+  const auto* mapped = reinterpret_cast<const unsigned char*>(mapped_.data()) + e.offset;
+  return {folded, mapped, e.size, e.stars, e.wordOnly, e.spaceable};
+}
 
 bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::string_view& result,
                                    std::vector<MaskStep>* steps) const {
@@ -411,14 +239,17 @@ bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::
   if (entries_.empty() || text.empty() || !prepare(work, text)) return false;
   bool masked = false;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
-    Search search(*this, entries_[e], work);
-    forEachStretch(work, e, text.size(), [&](std::size_t a, std::size_t b) {
-      search.maskIn(a, b, [&](std::size_t p, std::size_t to) {
-        if (!masked) work.text.assign(text), masked = true;
-        std::memset(work.text.data() + p, '*', to - p);
-        if (steps) steps->push_back({entries_[e].list, p, to - p});
-      });
-    });
+    const disguise::EntryText entry = textOf(entries_[e]);
+    disguise::EntrySearch search(disguises_, entry, work.state);
+    const auto sink = [&](std::size_t p, std::size_t to) {
+      if (!masked) work.text.assign(text), masked = true;
+      std::memset(work.text.data() + p, '*', to - p);
+      if (steps) steps->push_back({entries_[e].list, p, to - p});
+    };
+    if (entry.stars > 0)
+      search.maskByStars(sink);
+    else if (!rangesOf(work, e).empty())
+      search.maskFrom(work.ranges, sink);
   }
   if (masked) result = work.text;
   return masked;
@@ -428,12 +259,19 @@ void DisguisedMatcher::forEachOccurrence(Workspace& work, std::string_view text,
                                          const OccurrenceSink& sink) const {
   if (entries_.empty() || text.empty() || !prepare(work, text)) return;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const Search search(*this, entries_[e], work);
-    forEachStretch(work, e, text.size(), [&](std::size_t a, std::size_t b) {
-      for (std::size_t p = a; p < b; ++p)
-        if (const std::size_t to = search.longestAt(p); to != kNoMatch)
-          sink(entries_[e].list, p, to);
-    });
+    const disguise::EntryText entry = textOf(entries_[e]);
+    const disguise::EntrySearch search(disguises_, entry, work.state);
+    const auto at = [&](std::size_t p) {
+      if (const std::size_t to = search.longestAt(p); to != disguise::kNoMatch)
+        sink(entries_[e].list, p, to);
+    };
+    if (entry.stars > 0) {
+      for (std::size_t p = 0; p < text.size(); ++p) at(p);
+      continue;
+    }
+    for (const disguise::Range& r : rangesOf(work, e))
+      for (std::size_t p = work.state.nextLive(r.start); p < r.end; p = work.state.nextLive(p + 1))
+        at(p);
   }
 }
 
@@ -449,11 +287,11 @@ Disguises DisguisedMatcher::neededFor(std::string_view text, std::string_view en
       continue;
     const DisguisedMatcher one([&](const auto& visit) { visit(entry); }, d, {}, fold_);
     if (one.empty()) continue;
-    Workspace work;
-    one.buildSkeleton(work, text);
-    one.readText(work, text);
+    disguise::TextState state;
+    state.read(text, fold_);
+    const disguise::EntryText e = one.textOf(one.entries_[0]);
     bool found = false;
-    Search(one, one.entries_[0], work).eachAt(pos, [&](std::size_t to) { found |= to == end; });
+    disguise::EntrySearch(d, e, state).eachAt(pos, [&](std::size_t to) { found |= to == end; });
     if (found) return d;
   }
   return disguises_;

@@ -24,6 +24,7 @@
 
 #include "automaton.h"
 #include "disguise_rules.h"
+#include "disguise_search.h"
 #include "hashed.h"
 #include "mask.h"
 
@@ -32,7 +33,7 @@ namespace filter {
 class DisguisedMatcher {
  public:
   // Of a longer message only this many first characters are looked at.
-  static constexpr std::size_t kWindow = std::size_t{1} << 20;
+  static constexpr std::size_t kWindow = std::size_t{1} << 16;
 
   DisguisedMatcher() = default;  // matches nothing
   // From the entries as eachEntry hands them over. options choose the skeleton's search form
@@ -56,11 +57,12 @@ class DisguisedMatcher {
     std::vector<Stretch> stretches;            // where entries can occur, chained entry by entry
     std::vector<uint32_t> first, last, stamp;  // per entry: its chain, and the message it is of
     uint32_t epoch = 0;
-    std::string text, folded;       // the masked text and its folded copy
-    std::vector<uint8_t> cyrillic;  // per character: it lies in a word holding a Cyrillic letter
-    std::size_t stars = 0;          // in folded
-    std::vector<MaskStep> steps;    // for allow.txt: the maskings made
-    std::vector<uint32_t> reach;    // for allow.txt: per place, the end of the longest there
+    std::string text;                     // the masked text
+    disguise::TextState state;            // as the entries' search reads it
+    std::vector<disguise::Range> ranges;  // the places one entry can start
+    std::size_t stars = 0;                // in the message
+    std::vector<MaskStep> steps;          // for allow.txt: the maskings made
+    std::vector<uint32_t> reach;          // for allow.txt: per place, the end of the longest there
     void releaseLarge();
   };
 
@@ -96,17 +98,15 @@ class DisguisedMatcher {
     bool spaceable;         // two or more characters, no separator, no "*": spaced applies
     bool everywhere;        // no skeleton of its own: looked for over the whole text
   };
-  class Search;  // one entry's search in one message (disguise.cpp)
 
   void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
   void buildSkeletonSearch(std::vector<std::string>& skeletons, const Matcher::Options& options);
   std::string skeletonOf(std::string_view folded) const;
   void buildSkeleton(Workspace& work, std::string_view text) const;
-  void readText(Workspace& work, std::string_view text) const;
+  const std::vector<disguise::Range>& rangesOf(Workspace& work, std::size_t e) const;
+  disguise::EntryText textOf(const Entry& e) const;
   bool prepare(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
-  template <class Visit>
-  void forEachStretch(const Workspace& work, std::size_t e, std::size_t n, Visit visit) const;
 
   Disguises disguises_;
   FoldTable fold_ = cp1251::kFold;

@@ -147,6 +147,34 @@ TEST(DisguiseDifferential, AgreesWithTheLiteralProcedure) {
   }
 }
 
+// Entries holding "*", whose stars may be those of earlier maskings: found from the text's
+// stars, and again around each masking.
+TEST(DisguiseDifferential, EntriesWithStarsAgree) {
+  std::mt19937 rng(424243 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::string alpha = "aAb* ";
+  const std::vector<std::string> optionSets = {"r", "s", "lrs"};
+  for (int round = 0; round < 600; ++round) {
+    WordList list;
+    for (std::size_t i = 2 + pick(10); i > 0; --i) {
+      std::string e(1 + pick(5), ' ');
+      for (char& ch : e) ch = alpha[pick(alpha.size())];
+      if (pick(3) != 0) e[pick(e.size())] = '*';
+      list.push_back(e);
+    }
+    std::string text(pick(round % 10 == 0 ? 300 : 60), ' ');
+    for (char& ch : text) ch = alpha[pick(alpha.size())];
+    const Disguises d = parse(optionSets[round % optionSets.size()]);
+    const MaskResult slow = LiteralDisguises(d).mask(text, list);
+    const MaskResult fast = maskWith(list, d, text);
+    ASSERT_EQ(fast.text, slow.text) << "round " << round << " list "
+                                    << ::testing::PrintToString(list) << " text '" << text << "'";
+    ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+  }
+}
+
 // allow.txt's entries occur under the same options.
 TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
   std::mt19937 rng(7 + ::testing::GTEST_FLAG(random_seed));

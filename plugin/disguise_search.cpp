@@ -1,0 +1,109 @@
+// One entry's search with disguises caught: the text's state, and the kinds of occurrence that
+// need more than a comparison.
+#include "disguise_search.h"
+
+#include <algorithm>
+
+namespace filter::disguise {
+
+void TextState::read(std::string_view text, const FoldTable& fold) {
+  const std::size_t n = text.size();
+  folded.resize(n);
+  foldInto(text, folded.data(), fold);
+  const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
+  cyrillic.assign(n, 0);
+  live.resize(n + 1);
+  count.fill(0);
+  for (std::size_t i = 0; i < n; ++i) {
+    live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
+    ++count[f[i]];
+  }
+  live[n] = static_cast<uint32_t>(n);
+  for (std::size_t i = 0; i < n;) {
+    if (!isWordChar(f[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool holds = false;
+    while (end < n && isWordChar(f[end])) holds |= isCyrillic(f[end++]);
+    if (holds) std::memset(cyrillic.data() + i, 1, end - i);
+    i = end;
+  }
+}
+
+void TextState::mask(std::size_t p, std::size_t to) {
+  auto* f = reinterpret_cast<unsigned char*>(folded.data());
+  const std::size_t n = size();
+  for (std::size_t i = p; i < to; ++i)
+    if (f[i] != '*')
+      --count[f[i]], ++count['*'], f[i] = '*', live[i] = static_cast<uint32_t>(i + 1);
+  if (p > 0 && cyrillic[p - 1]) {
+    std::size_t j = p;
+    while (j > 0 && isWordChar(f[j - 1]) && !isCyrillic(f[j - 1])) --j;
+    if (j == 0 || !isWordChar(f[j - 1])) std::memset(cyrillic.data() + j, 0, p - j);
+  }
+  std::memset(cyrillic.data() + p, 0, to - p);
+  if (to < n && cyrillic[to]) {
+    std::size_t j = to;
+    while (j < n && isWordChar(f[j]) && !isCyrillic(f[j])) ++j;
+    if (j == n || !isWordChar(f[j])) std::memset(cyrillic.data() + to, 0, j - to);
+  }
+}
+
+// Within one word holding a Cyrillic letter, the mapped characters are the entry's.
+std::size_t EntrySearch::mappedAt(std::size_t p) const {
+  if (p + entry_.size > n_) return kNoMatch;
+  for (std::size_t k = 0; k < entry_.size; ++k)
+    if (!text_.cyrillic[p + k] || lookalike(f_[p + k]) != m_[k]) return kNoMatch;
+  return p + entry_.size;
+}
+
+// Spelled out from p: each character of the entry one lone character (with repeats, one run
+// of it), one run of separators between each two.
+std::size_t EntrySearch::spacedAt(std::size_t p) const {
+  if (p > 0 && isLetterOrDigit(f_[p - 1])) return kNoMatch;
+  std::size_t q = p;
+  for (std::size_t i = 0;; ++i) {
+    if (!unitMatches(q, i)) return kNoMatch;
+    std::size_t r = q + 1;
+    if (d_.repeats)
+      while (unitMatches(r, i)) ++r;
+    if (r < n_ && isLetterOrDigit(f_[r])) return kNoMatch;
+    if (i + 1 == entry_.size) return r;
+    q = r;
+    while (q < n_ && isSeparator(f_[q])) ++q;
+    if (q == r) return kNoMatch;
+  }
+}
+
+// An entry holding "*" occurs only exactly or by its runs (it is neither made of word
+// characters nor spelled out): the text must hold each of its characters, as often as the
+// entry does (once, with repeats, for all but "*").
+bool EntrySearch::mayOccur() const {
+  std::array<uint32_t, 256> need{};
+  for (std::size_t i = 0; i < entry_.size; ++i) ++need[e_[i]];
+  for (int c = 0; c < 256; ++c) {
+    const uint32_t want = d_.repeats && c != '*' ? std::min<uint32_t>(need[c], 1) : need[c];
+    if (text_.count[c] < want) return false;
+  }
+  return true;
+}
+
+// Where the runs of the entry's characters before its first star start, when they end just
+// before z (kNoMatch if they do not).
+std::size_t EntrySearch::runStartBefore(std::size_t z, std::size_t firstStar) const {
+  std::size_t q = z, i = firstStar;
+  while (i > 0) {
+    const unsigned char c = e_[i - 1];
+    std::size_t want = 1;
+    while (i > want && e_[i - want - 1] == c) ++want;
+    std::size_t have = 0;
+    while (q > 0 && f_[q - 1] == c) --q, ++have;
+    if (have < want) return kNoMatch;
+    i -= want;
+  }
+  return q;
+}
+
+}  // namespace filter::disguise
