@@ -83,19 +83,25 @@ std::size_t EntrySearch::spacedAt(std::size_t p) const {
 bool EntrySearch::mayOccur() const {
   std::array<uint32_t, 256> need{};
   for (std::size_t i = 0; i < entry_.size; ++i) ++need[e_[i]];
-  for (int c = 0; c < 256; ++c) {
-    const uint32_t want = d_.repeats && c != '*' ? std::min<uint32_t>(need[c], 1) : need[c];
+  for (std::size_t i = 0; i < entry_.size; ++i) {
+    const unsigned char c = e_[i];
+    const uint32_t want = d_.repeats && c != '*' ? 1 : need[c];
     if (text_.count[c] < want) return false;
   }
   return true;
 }
 
-// Where the runs of the entry's characters before its first star start, when they end just
-// before z (kNoMatch if they do not).
-std::size_t EntrySearch::runStartBefore(std::size_t z, std::size_t firstStar) const {
-  std::size_t q = z, i = firstStar;
+// Where the entry's runs before its character at i start, when they end just before z
+// (kNoMatch if they do not); each "*" is a run of its own.
+std::size_t EntrySearch::runStartBefore(std::size_t z, std::size_t i) const {
+  std::size_t q = z;
   while (i > 0) {
     const unsigned char c = e_[i - 1];
+    if (c == '*') {
+      if (q == 0 || f_[q - 1] != '*') return kNoMatch;
+      --q, --i;
+      continue;
+    }
     std::size_t want = 1;
     while (i > want && e_[i - want - 1] == c) ++want;
     std::size_t have = 0;

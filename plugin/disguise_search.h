@@ -181,22 +181,29 @@ void EntrySearch::maskFrom(const std::vector<Range>& ranges, Sink sink) {
   }
 }
 
-// Each star of the text, left to right, as the entry's first: the occurrence starts as many
-// places before it as the entry has before its first star (with repeats, also where the runs
-// before it start). A masking can make an occurrence only where it holds a new star: one
+// Each place of the text holding the entry's rarest character there, left to right, as the
+// first of it in the entry: the occurrence starts as many places before it as the entry has
+// before that character (with repeats, also where the runs before it start, when the place
+// starts a run of it). A masking can make an occurrence only where it holds a new star: one
 // starting at most the entry's length before the masking; with repeats (runs of any length
-// before the star), anywhere, so the search starts again.
+// before the anchor), anywhere, so the search starts again.
 template <class Sink>
 void EntrySearch::maskByStars(Sink sink) {
   if (!mayOccur()) return;
-  const std::size_t firstStar = static_cast<std::size_t>(std::find(e_, e_ + entry_.size, '*') - e_);
-  std::size_t z = firstStar;
+  std::size_t anchor = 0;  // where the rarest character first stands in the entry
+  for (std::size_t i = 1; i < entry_.size; ++i)
+    if (text_.count[e_[i]] < text_.count[e_[anchor]]) anchor = i;
+  const unsigned char c = e_[anchor];
+  anchor = static_cast<std::size_t>(
+      static_cast<const unsigned char*>(std::memchr(e_, c, anchor + 1)) - e_);
+  std::size_t z = anchor;
   while (z < n_) {
-    const void* found = std::memchr(f_ + z, '*', n_ - z);
+    const void* found = std::memchr(f_ + z, c, n_ - z);
     if (!found) return;
     z = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - f_);
-    const std::size_t starts[2] = {d_.repeats ? runStartBefore(z, firstStar) : kNoMatch,
-                                   z - firstStar};
+    const bool runStart = c == '*' || z == 0 || f_[z - 1] != c;
+    const std::size_t starts[2] = {d_.repeats && runStart ? runStartBefore(z, anchor) : kNoMatch,
+                                   z - anchor};
     bool masked = false;
     for (const std::size_t s : starts) {
       if (s == kNoMatch || masked) continue;
@@ -204,9 +211,8 @@ void EntrySearch::maskByStars(Sink sink) {
         mask(s, to);
         sink(s, to);
         masked = true;
-        z = d_.repeats ? firstStar
-                       : std::max<std::size_t>(s + firstStar + 1, entry_.size) - entry_.size;
-        z = std::max(z, firstStar);
+        z = d_.repeats ? anchor : std::max<std::size_t>(s + anchor + 1, entry_.size) - entry_.size;
+        z = std::max(z, anchor);
       }
     }
     if (!masked) ++z;
