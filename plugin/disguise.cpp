@@ -21,13 +21,60 @@ DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Di
     if (disguises.lookalikes) k = lookalike(k);
     skeletonKey_[b] = disguises.spaced && isSeparator(k) ? 0 : (k == 0 ? 1 : k);
   }
-  std::vector<std::string> skeletons;  // per entry not looked for everywhere
+  std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
   uint32_t list = 0;
   eachEntry([&](std::string_view e) {
     if (list == search::kNone) throw std::length_error("word list too long");
     addEntry(e, list++, skeletons);
   });
+  dropContaining(skeletons);
   buildSkeletonSearch(skeletons, options);
+}
+
+// Leaves out the entries that contain an earlier short entry without "*" whose occurrences no
+// masking can make: once that entry is done the text holds none of its occurrences, and every
+// occurrence of the longer one holds one (its characters, runs, mapped characters or lone
+// characters are the shorter one's too). A masking can make an occurrence only by leaving a
+// character alone: so with spaced, only entries spaced does not apply to count.
+void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
+  constexpr std::size_t kShort = 8;
+  search::Entries sources;
+  std::vector<uint32_t> sourceEntry;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const Entry& entry = entries_[e];
+    if (entry.stars > 0 || entry.size > kShort || (disguises_.spaced && entry.spaceable)) continue;
+    sources.text.append(folded_, entry.offset, entry.size);
+    sources.start.push_back(static_cast<uint32_t>(sources.text.size()));
+    sources.kind.push_back(search::Kind::Plain);
+    sourceEntry.push_back(static_cast<uint32_t>(e));
+  }
+  if (sources.size() == 0 || !Automaton::fits(sources)) return;
+  FoldTable same{};
+  for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
+  std::vector<search::Contained> contained;
+  const Automaton automaton(sources, contained, same, Automaton::Table::Auto,
+                            Prefilter::Level::Off);
+  std::vector<uint32_t> patternEntry;  // per pattern kept: the entry it is
+  for (std::size_t k = 0; k < sources.size(); ++k)
+    if (sources.kind[k] == search::Kind::Plain) patternEntry.push_back(sourceEntry[k]);
+  search::Workspace work;
+  std::vector<search::Occurrence> found;
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    found.clear();
+    automaton.find(std::string_view(folded_).substr(entries_[e].offset, entries_[e].size), found,
+                   work);
+    bool drop = false;
+    for (const search::Occurrence& o : found)
+      for (uint32_t q = o.pattern; q != search::kNone && !drop;
+           q = automaton.hasChains() ? automaton.shorter(q) : search::kNone)
+        drop = patternEntry[q] < e;
+    if (drop) continue;
+    if (kept != e) entries_[kept] = entries_[e], skeletons[kept] = std::move(skeletons[e]);
+    ++kept;
+  }
+  entries_.resize(kept);
+  skeletons.resize(kept);
 }
 
 void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
@@ -57,9 +104,7 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
   std::string skeleton = skeletonOf(std::string_view(folded_).substr(entry.offset, entry.size));
   entry.everywhere = entry.stars > 0 || skeleton.empty();
-  if (entry.everywhere)
-    fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entry.stars);
-  if (!entry.everywhere) skeletons.push_back(std::move(skeleton));
+  skeletons.push_back(std::move(skeleton));
   entries_.push_back(entry);
 }
 
@@ -80,9 +125,12 @@ std::string DisguisedMatcher::skeletonOf(std::string_view folded) const {
 void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
                                            const Matcher::Options& options) {
   std::map<std::string_view, std::vector<uint32_t>> byText;
-  std::size_t k = 0;
-  for (std::size_t e = 0; e < entries_.size(); ++e)
-    if (!entries_[e].everywhere) byText[skeletons[k++]].push_back(static_cast<uint32_t>(e));
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    if (entries_[e].everywhere)
+      fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
+    else
+      byText[skeletons[e]].push_back(static_cast<uint32_t>(e));
+  }
   if (byText.empty()) return;
   std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> order;
   for (const auto& [text, list] : byText) order.emplace_back(text, &list);

@@ -100,6 +100,7 @@ class DisguisedMatcher {
   };
 
   void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
+  void dropContaining(std::vector<std::string>& skeletons);
   void buildSkeletonSearch(std::vector<std::string>& skeletons, const Matcher::Options& options);
   std::string skeletonOf(std::string_view folded) const;
   void buildSkeleton(Workspace& work, std::string_view text) const;

@@ -95,6 +95,9 @@ const DisguiseCase kDisguiseCases[] = {
     {"SpacedRunWithoutRepeats", "s", {}, "хх у й", "хх у й"},
     {"StandsAloneOnceMasked", "lrs", {"а"}, "ах у й", "******"},
     {"StarIsNoSeparator", "s", {}, "х*у*й", "х*у*й"},
+    // "ху" does not occur until "а" is masked, and then only spelled out: the built-in "хуй",
+    // which holds it, still masks.
+    {"AnEntryHoldingAnEarlierOneStillMasks", "s", {"ху", "а"}, "ах у й", "******"},
     {"NotSpacedWithASeparatorInTheEntry", "ls", {"а б"}, "а  б", "а  б"},
     {"RunOfSeparatorsInTheEntry", "r", {"а б"}, "а  б", "****"},
     // Exact occurrences stay.
