@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -126,10 +127,12 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
                                            const Matcher::Options& options) {
   std::map<std::string_view, std::vector<uint32_t>> byText;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
-    if (entries_[e].everywhere)
+    if (entries_[e].everywhere) {
       fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
-    else
+      everywhere_.push_back(static_cast<uint32_t>(e));
+    } else {
       byText[skeletons[e]].push_back(static_cast<uint32_t>(e));
+    }
   }
   if (byText.empty()) return;
   std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> order;
@@ -210,6 +213,12 @@ bool DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
   findStretches(work, text);
   if (work.stretches.empty() && work.stars < fewestStarsEverywhere_) return false;
   work.state.read(text, fold_);
+  // The entries to look for, in list order: those with a stretch, and those looked for
+  // everywhere.
+  std::sort(work.touched.begin(), work.touched.end());
+  work.order.clear();
+  std::merge(work.touched.begin(), work.touched.end(), everywhere_.begin(), everywhere_.end(),
+             std::back_inserter(work.order));
   return true;
 }
 
@@ -222,6 +231,7 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
   work.first.resize(entries_.size());
   work.last.resize(entries_.size());
   work.stretches.clear();
+  work.touched.clear();
   work.found.clear();
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     // From just after the last character kept before the first (the separators left out
@@ -241,6 +251,7 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
       } else {
         work.stamp[e] = work.epoch;
         work.first[e] = static_cast<uint32_t>(work.stretches.size());
+        work.touched.push_back(e);
       }
       work.last[e] = static_cast<uint32_t>(work.stretches.size());
       work.stretches.push_back({a, b, search::kNone});
@@ -286,7 +297,7 @@ bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::
   result = text;
   if (entries_.empty() || text.empty() || !prepare(work, text)) return false;
   bool masked = false;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
+  for (const uint32_t e : work.order) {
     const disguise::EntryText entry = textOf(entries_[e]);
     disguise::EntrySearch search(disguises_, entry, work.state);
     const auto sink = [&](std::size_t p, std::size_t to) {
@@ -306,7 +317,7 @@ bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::
 void DisguisedMatcher::forEachOccurrence(Workspace& work, std::string_view text,
                                          const OccurrenceSink& sink) const {
   if (entries_.empty() || text.empty() || !prepare(work, text)) return;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
+  for (const uint32_t e : work.order) {
     const disguise::EntryText entry = textOf(entries_[e]);
     const disguise::EntrySearch search(disguises_, entry, work.state);
     const auto at = [&](std::size_t p) {

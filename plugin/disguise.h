@@ -56,6 +56,7 @@ class DisguisedMatcher {
     };
     std::vector<Stretch> stretches;            // where entries can occur, chained entry by entry
     std::vector<uint32_t> first, last, stamp;  // per entry: its chain, and the message it is of
+    std::vector<uint32_t> touched, order;      // the entries with a stretch; those to look for
     uint32_t epoch = 0;
     std::string text;                     // the masked text
     disguise::TextState state;            // as the entries' search reads it
@@ -113,6 +114,7 @@ class DisguisedMatcher {
   FoldTable fold_ = cp1251::kFold;
   std::array<unsigned char, 256> skeletonKey_{};  // message byte -> skeleton byte (0: left out)
   std::vector<Entry> entries_;
+  std::vector<uint32_t> everywhere_;              // the entries looked for everywhere
   std::size_t fewestStarsEverywhere_ = SIZE_MAX;  // of the entries looked for everywhere
   std::string folded_, mapped_;
   std::variant<std::monostate, Automaton, HashedSearch> search_;
