@@ -198,6 +198,27 @@ TEST_F(HostileTest, HundredMillionCharactersInBoundedMemory) {
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 
+// With every disguise caught the same bounds hold: the disguises are looked for in the
+// message's first part only, the rest as without them.
+TEST_F(HostileTest, HundredMillionCharactersWithDisguisesInBoundedMemory) {
+  writeWords("a\nxay");
+  std::ofstream(dir.path() / "filter.ini", std::ios::binary)
+      << "lookalikes = on\nrepeats = on\nspaced = on\n";
+  auto m = loadAndInit();
+  for (const char fill : {'a', ' ', '*'}) {
+    sayTextCalls().clear();
+    HostString message(std::string(100000000, fill));
+    std::vector<char> out(QV_OUT_SIZE, '\x55');
+    const std::size_t before = peakMemory();
+    captureStderr([&] { m->processor(message.chars(), out.data()); });
+    if (kMeasuresMemory) {
+      EXPECT_LE(peakMemory() - before, 64 * kMiB) << fill;
+    }
+    EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, fill == ' ' ? ' ' : '*'));
+    EXPECT_EQ(sayTextCalls().size(), fill == 'a' ? 1u : 0u) << fill;
+  }
+}
+
 // Resident memory of this process now, in bytes.
 std::size_t residentMemory() {
   std::ifstream statm("/proc/self/statm");
