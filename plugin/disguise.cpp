@@ -17,11 +17,7 @@ using disguise::lookalike;
 DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
                                    const Matcher::Options& options, const FoldTable& fold)
     : disguises_(disguises), fold_(fold) {
-  for (int b = 0; b < 256; ++b) {
-    unsigned char k = fold[b];
-    if (disguises.lookalikes) k = lookalike(k);
-    skeletonKey_[b] = disguises.spaced && isSeparator(k) ? 0 : (k == 0 ? 1 : k);
-  }
+  chooseSkeletonKeys(options);
   std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
   uint32_t list = 0;
   eachEntry([&](std::string_view e) {
@@ -103,22 +99,66 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
     return;
   }
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
-  std::string skeleton = skeletonOf(std::string_view(folded_).substr(entry.offset, entry.size));
+  const std::string_view text = std::string_view(folded_).substr(entry.offset, entry.size);
+  std::string skeleton = skeletonOf(text, true);
   entry.everywhere = entry.stars > 0 || skeleton.empty();
+  // Spelled out, each character of the entry is one lone character (or run) with separators
+  // between: in the skeleton, each its own.
+  if (!entry.everywhere && disguises_.spaced && entry.spaceable) {
+    const std::string spelled = skeletonOf(text, false);
+    if (spelled != skeleton) skeleton += '\xFE' + spelled;  // no key is 0xFE
+  }
   skeletons.push_back(std::move(skeleton));
   entries_.push_back(entry);
 }
 
-// The skeleton of a folded text: each character through skeletonKey_ (which takes folded
-// bytes to themselves), separators left out with spaced, runs written once ("*" each time).
-std::string DisguisedMatcher::skeletonOf(std::string_view folded) const {
+// The skeleton of a folded text, as the message's is made (simd.h); without collapsing, every
+// character's key that is kept.
+std::string DisguisedMatcher::skeletonOf(std::string_view folded, bool collapse) const {
   std::string s;
+  unsigned last = 0xFE;
   for (const char c : folded) {
-    const unsigned char k = skeletonKey_[static_cast<unsigned char>(c)];
-    if (k == 0 || (!s.empty() && static_cast<unsigned char>(s.back()) == k && k != '*')) continue;
-    s.push_back(static_cast<char>(k));
+    const unsigned k = keyOf_[static_cast<unsigned char>(c)];
+    if (k != simd::kSkeletonDrop && (!collapse || k != last || k == simd::kSkeletonStar))
+      s.push_back(static_cast<char>(k));
+    last = k;
   }
   return s;
+}
+
+// The skeleton's keys: the coarse ones of simd.h, found through the fold table and lookalike()
+// (so that characters that match have one key, whatever the table); the vector kernel makes
+// them only when they are what it computes.
+void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
+  simd::SkeletonKeys& k = keys_;
+  const bool look = disguises_.lookalikes;
+  for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(32 + i);
+  for (int d = 0; d < 16; ++d) k.digits[d] = static_cast<uint8_t>(48 + d);
+  k.at = look ? 0 : 66;
+  k.yo = look ? 5 : 67;
+  k.dropSeparators = disguises_.spaced;
+  if (look) {
+    for (const char c : std::string_view("abcehkmoptxy"))
+      k.latin[c & 0x1F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+    for (const char c : std::string_view("0346"))
+      k.digits[c & 0x0F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+  }
+  bool same = true;
+  for (int b = 0; b < 256; ++b) {
+    unsigned char f = fold_[b];
+    if (look) f = lookalike(f);
+    keyOf_[b] = simd::skeletonKey(k, f);
+    same &= keyOf_[b] == simd::skeletonKey(k, static_cast<unsigned char>(b));
+  }
+  simd::Level level = simd::Level::Off;
+  if (same && options.prefilter != Prefilter::Level::Off) {
+    const auto asked =
+        options.prefilter == Prefilter::Level::Auto ? Prefilter::Level::Avx2 : options.prefilter;
+    level = asked == Prefilter::Level::Ssse3 ? simd::Level::Ssse3 : simd::Level::Avx2;
+    level = std::min(level, simd::supported());
+  }
+  level_ = same ? level : simd::Level::Off;
+  vectorKeys_ = same;
 }
 
 // The distinct skeletons, longest first (so that none contains an earlier one and the search
@@ -131,7 +171,11 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
       fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
       everywhere_.push_back(static_cast<uint32_t>(e));
     } else {
-      byText[skeletons[e]].push_back(static_cast<uint32_t>(e));
+      const std::string_view both = skeletons[e];
+      const std::size_t zero = both.find('\xFE');
+      byText[both.substr(0, zero)].push_back(static_cast<uint32_t>(e));
+      if (zero != std::string_view::npos)
+        byText[both.substr(zero + 1)].push_back(static_cast<uint32_t>(e));
     }
   }
   if (byText.empty()) return;
@@ -167,7 +211,8 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search.releaseLarge();
   search::releaseIfLarge(found);
   search::releaseIfLarge(skeleton);
-  search::releaseIfLarge(skeletonAt);
+  search::releaseIfLarge(kept);
+  search::releaseIfLarge(keptBefore);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
   search::releaseIfLarge(state.folded);
@@ -178,32 +223,57 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(reach);
 }
 
-// The message's skeleton (disguise.h), and how many stars it holds. skeletonAt[k]: where the
-// k-th skeleton character's first character stands (and, one past the last, the length). In
-// one pass without branches: every character is written, and the next one goes over it
-// unless it was kept.
+namespace {
+// The set bits of x (the builds' baseline has no popcnt instruction).
+int bitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+}  // namespace
+
+// The message's skeleton (simd.h), and how many stars it holds; keptBefore[w]: how many places
+// before 64 * w were kept, to find where a skeleton character stands.
 void DisguisedMatcher::buildSkeleton(Workspace& work, std::string_view text) const {
-  const std::size_t n = text.size();
+  const std::size_t n = text.size(), words = n / 64 + 1;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  work.skeleton.resize(n + 1);
-  work.skeletonAt.resize(n + 1);
-  auto* skeleton = reinterpret_cast<unsigned char*>(work.skeleton.data());
-  uint32_t* at = work.skeletonAt.data();
-  std::size_t kept = 0, stars = 0;
-  unsigned last = 0;  // the last character kept
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned k = skeletonKey_[t[i]];
-    const bool star = k == '*';
-    skeleton[kept] = static_cast<unsigned char>(k);
-    at[kept] = static_cast<uint32_t>(i);
-    kept += (k != 0) & ((k != last) | star);
-    last = k != 0 ? k : last;
-    stars += star;
+  work.skeleton.resize(n + 16);
+  work.kept.resize(words);
+  auto* out = reinterpret_cast<unsigned char*>(work.skeleton.data());
+  std::size_t length = 0;
+  if (vectorKeys_) {
+    length = simd::skeleton(level_, t, n, keys_, out, work.kept.data(), work.stars);
+  } else {
+    std::fill(work.kept.begin(), work.kept.end(), 0);
+    unsigned last = 0xFE;
+    work.stars = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned k = keyOf_[t[i]];
+      const bool keep = k != simd::kSkeletonDrop && (k != last || k == simd::kSkeletonStar);
+      out[length] = static_cast<unsigned char>(k);
+      length += keep;
+      work.kept[i / 64] |= uint64_t{keep} << (i % 64);
+      work.stars += k == simd::kSkeletonStar;
+      last = k;
+    }
   }
-  work.skeleton.resize(kept);
-  work.skeletonAt.resize(kept + 1);
-  work.skeletonAt[kept] = static_cast<uint32_t>(n);
-  work.stars = stars;
+  work.skeleton.resize(length);
+  work.keptBefore.resize(words + 1);
+  uint32_t before = 0;
+  for (std::size_t w = 0; w < words; ++w)
+    work.keptBefore[w] = before, before += static_cast<uint32_t>(bitCount(work.kept[w]));
+  work.keptBefore[words] = before;
+}
+
+// Where skeleton character k stands in the message (its length for one past the last).
+std::size_t DisguisedMatcher::placeOf(const Workspace& work, std::size_t k, std::size_t n) {
+  if (k >= work.skeleton.size()) return n;
+  const auto at = std::upper_bound(work.keptBefore.begin(), work.keptBefore.end(), k);
+  const std::size_t w = static_cast<std::size_t>(at - work.keptBefore.begin()) - 1;
+  uint64_t bits = work.kept[w];
+  for (std::size_t skip = k - work.keptBefore[w]; skip > 0; --skip) bits &= bits - 1;
+  return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
 }
 
 // Whether some entry may occur: one has a stretch, or one looked for everywhere finds enough
@@ -236,9 +306,10 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     // From just after the last character kept before the first (the separators left out
     // before it belong to the stretch), to the first character of the one after the last.
-    uint32_t a = work.skeletonAt[start];
-    while (a > 0 && skeletonKey_[static_cast<unsigned char>(text[a - 1])] == 0) --a;
-    const uint32_t b = work.skeletonAt[start + 1];  // an occurrence starts in the first
+    auto a = static_cast<uint32_t>(placeOf(work, start, text.size()));
+    while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
+    // an occurrence starts among the characters of the first
+    const auto b = static_cast<uint32_t>(placeOf(work, start + 1, text.size()));
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
       if (work.stamp[e] == work.epoch) {

@@ -27,6 +27,7 @@
 #include "disguise_search.h"
 #include "hashed.h"
 #include "mask.h"
+#include "simd.h"
 
 namespace filter {
 
@@ -50,7 +51,8 @@ class DisguisedMatcher {
     search::Workspace search;
     std::vector<search::Occurrence> found;
     std::string skeleton;
-    std::vector<uint32_t> skeletonAt;  // per skeleton character (disguise.cpp)
+    std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
+    std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
     struct Stretch {
       uint32_t start, end, next;
     };
@@ -103,7 +105,9 @@ class DisguisedMatcher {
   void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
   void dropContaining(std::vector<std::string>& skeletons);
   void buildSkeletonSearch(std::vector<std::string>& skeletons, const Matcher::Options& options);
-  std::string skeletonOf(std::string_view folded) const;
+  std::string skeletonOf(std::string_view folded, bool collapse) const;
+  void chooseSkeletonKeys(const Matcher::Options& options);
+  static std::size_t placeOf(const Workspace& work, std::size_t k, std::size_t n);
   void buildSkeleton(Workspace& work, std::string_view text) const;
   const std::vector<disguise::Range>& rangesOf(Workspace& work, std::size_t e) const;
   disguise::EntryText textOf(const Entry& e) const;
@@ -112,7 +116,10 @@ class DisguisedMatcher {
 
   Disguises disguises_;
   FoldTable fold_ = cp1251::kFold;
-  std::array<unsigned char, 256> skeletonKey_{};  // message byte -> skeleton byte (0: left out)
+  simd::SkeletonKeys keys_{};
+  std::array<uint8_t, 256> keyOf_{};  // message byte -> its skeleton key
+  bool vectorKeys_ = false;           // the kernel's keys are keyOf_
+  simd::Level level_ = simd::Level::Off;
   std::vector<Entry> entries_;
   std::vector<uint32_t> everywhere_;              // the entries looked for everywhere
   std::size_t fewestStarsEverywhere_ = SIZE_MAX;  // of the entries looked for everywhere

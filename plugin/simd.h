@@ -44,6 +44,29 @@ using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 
+// The skeleton of a text for the disguised search (disguise.h): every byte through a coarse
+// key, separators left out (when asked), and a byte whose key is that of the byte just before
+// it left out too ("*" never is). Keys: a Cyrillic letter А-я its low five bits; a Latin letter
+// latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo; "*"
+// kSkeletonStar; a separator kSkeletonDrop when dropSeparators; any other byte
+// kSkeletonOther.
+inline constexpr uint8_t kSkeletonStar = 64, kSkeletonOther = 65, kSkeletonDrop = 0xFF;
+struct SkeletonKeys {
+  std::array<uint8_t, 32> latin;
+  std::array<uint8_t, 16> digits;
+  uint8_t at, yo;
+  bool dropSeparators;
+};
+
+// The key of one byte, as above.
+uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b);
+
+// Writes the skeleton of the n bytes at t to out (room for n + 16 bytes) and returns its
+// length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words), and
+// stars how many "*" t holds. level is one the processor has (Off: a plain loop).
+std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
+                     unsigned char* out, uint64_t* kept, std::size_t& stars);
+
 }  // namespace filter::simd
 
 #endif  // FILTER_PLUGIN_SIMD_H

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <tuple>
@@ -12,6 +13,7 @@
 #include "cp1251.h"
 #include "literal_disguise.h"
 #include "search_forms.h"
+#include "simd.h"
 #include "test_support.h"
 #include "wordlist.h"
 
@@ -176,6 +178,41 @@ TEST(DisguiseDifferential, EntriesWithStarsAgree) {
                                     << ::testing::PrintToString(list) << " text '" << text << "'";
     ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
   }
+}
+
+// The skeleton's vector kernels give the plain loop's skeleton, places kept and stars, on any
+// bytes and lengths.
+TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
+  std::mt19937 rng(99);
+  for (const bool look : {false, true})
+    for (const bool drop : {false, true}) {
+      simd::SkeletonKeys keys{};
+      for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(look && i % 3 ? i : 32 + i);
+      for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(48 + d);
+      keys.at = look ? 0 : 66, keys.yo = look ? 5 : 67, keys.dropSeparators = drop;
+      for (const std::size_t n : {0, 1, 31, 63, 64, 65, 127, 128, 200, 1000}) {
+        std::string text(n, ' ');
+        const std::string alphabet = cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
+        for (char& c : text)
+          c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng());
+        const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+        std::vector<unsigned char> plain(n + 16), vector(n + 16);
+        std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
+        std::size_t plainStars = 0, vectorStars = 0;
+        const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, plain.data(),
+                                                  plainKept.data(), plainStars);
+        for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2}) {
+          if (level > simd::supported()) continue;
+          ASSERT_EQ(
+              simd::skeleton(level, t, n, keys, vector.data(), vectorKept.data(), vectorStars),
+              length)
+              << n;
+          EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
+          EXPECT_EQ(plainKept, vectorKept) << n;
+          EXPECT_EQ(plainStars, vectorStars) << n;
+        }
+      }
+    }
 }
 
 // allow.txt's entries occur under the same options.
