@@ -208,6 +208,17 @@ void coldBench(benchmark::State& state, Setup* s, const std::string* text) {
 void hyperscanBench(benchmark::State& state, HyperscanFilter* filter, const std::string* text) {
   for (auto _ : state) filter->run(*text);
 }
+
+// The same with cold caches, as coldBench.
+void hyperscanColdBench(benchmark::State& state, HyperscanFilter* filter, const std::string* text) {
+  for (auto _ : state) {
+    evictCaches();
+    const auto t0 = std::chrono::steady_clock::now();
+    filter->run(*text);
+    const auto t1 = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+  }
+}
 #endif
 
 void floorBench(benchmark::State& state, const std::string* text) {
@@ -389,9 +400,14 @@ int main(int argc, char** argv) {
   const std::vector<std::pair<std::string, HyperscanFilter*>> yardsticks = {{"24", &hs24},
                                                                             {"10024", &hs10k}};
   for (const auto& [list, filter] : yardsticks)
-    for (const char* m : {"clean60", "roots15001", "clean15001"})
+    for (const char* m : {"clean60", "roots15001", "clean15001"}) {
       benchmark::RegisterBenchmark(("hyperscan/" + list + "/" + m).c_str(), hyperscanBench, filter,
                                    &messages[m]);
+      benchmark::RegisterBenchmark(("hyperscan-cold/" + list + "/" + m).c_str(), hyperscanColdBench,
+                                   filter, &messages[m])
+          ->UseManualTime()
+          ->Iterations(50);
+    }
 #endif
   Recorder recorder;
   benchmark::RunSpecifiedBenchmarks(&recorder);
@@ -422,13 +438,18 @@ int main(int argc, char** argv) {
     return recorder.ns["processor/" + a] / recorder.ns["processor/" + b];
   };
 #ifdef FILTER_HAVE_HYPERSCAN
-  std::printf("\nagainst Hyperscan (fold, scan, mask every match; not the exact procedure):\n");
+  std::printf(
+      "\nagainst Hyperscan (fold, scan, mask every match; not the exact procedure),"
+      " warm and cold:\n");
   for (const std::string list : {"24", "10024"})
-    for (const std::string m : {"clean60", "roots15001", "clean15001"})
-      std::printf(
-          "  %-18s %10.0fns %10.0fns %6.2f x\n", (list + "/" + m).c_str(),
-          recorder.ns["processor/" + list + "/" + m], recorder.ns["hyperscan/" + list + "/" + m],
-          recorder.ns["processor/" + list + "/" + m] / recorder.ns["hyperscan/" + list + "/" + m]);
+    for (const std::string m : {"clean60", "roots15001", "clean15001"}) {
+      const std::string tag = list + "/" + m;
+      std::printf("  %-18s %10.0fns %10.0fns %6.2f x   cold %10.0fns %10.0fns %6.2f x\n",
+                  tag.c_str(), recorder.ns["processor/" + tag], recorder.ns["hyperscan/" + tag],
+                  recorder.ns["processor/" + tag] / recorder.ns["hyperscan/" + tag],
+                  recorder.ns["cold/" + tag], recorder.ns["hyperscan-cold/" + tag],
+                  recorder.ns["cold/" + tag] / recorder.ns["hyperscan-cold/" + tag]);
+    }
 #endif
   std::printf("\nallow.txt (4 lines) against none, with the built-in list:\n");
   for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
