@@ -1,11 +1,10 @@
-// Masking with disguises caught: building the skeleton search, and one entry's search over the
-// stretches of a message where it can occur.
+// Masking with disguises caught: one message's skeleton, the stretches where each entry can
+// occur, and the procedure over them.
 #include "disguise.h"
 
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <stdexcept>
 
 namespace filter {
@@ -13,199 +12,6 @@ namespace filter {
 using disguise::isSeparator;
 using disguise::isWordChar;
 using disguise::lookalike;
-
-DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
-                                   const Matcher::Options& options, const FoldTable& fold)
-    : disguises_(disguises), fold_(fold) {
-  chooseSkeletonKeys(options);
-  std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
-  uint32_t list = 0;
-  eachEntry([&](std::string_view e) {
-    if (list == search::kNone) throw std::length_error("word list too long");
-    addEntry(e, list++, skeletons);
-  });
-  dropContaining(skeletons);
-  buildSkeletonSearch(skeletons, options);
-}
-
-// Leaves out the entries that contain an earlier short entry without "*" whose occurrences no
-// masking can make: once that entry is done the text holds none of its occurrences, and every
-// occurrence of the longer one holds one (its characters, runs, mapped characters or lone
-// characters are the shorter one's too). A masking can make an occurrence only by leaving a
-// character alone: so with spaced, only entries spaced does not apply to count.
-void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
-  constexpr std::size_t kShort = 8;
-  search::Entries sources;
-  std::vector<uint32_t> sourceEntry;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    const Entry& entry = entries_[e];
-    if (entry.stars > 0 || entry.size > kShort || (disguises_.spaced && entry.spaceable)) continue;
-    sources.text.append(folded_, entry.offset, entry.size);
-    sources.start.push_back(static_cast<uint32_t>(sources.text.size()));
-    sources.kind.push_back(search::Kind::Plain);
-    sourceEntry.push_back(static_cast<uint32_t>(e));
-  }
-  if (sources.size() == 0 || !Automaton::fits(sources)) return;
-  FoldTable same{};
-  for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
-  std::vector<search::Contained> contained;
-  const Automaton automaton(sources, contained, same, Automaton::Table::Auto,
-                            Prefilter::Level::Off);
-  std::vector<uint32_t> patternEntry;  // per pattern kept: the entry it is
-  for (std::size_t k = 0; k < sources.size(); ++k)
-    if (sources.kind[k] == search::Kind::Plain) patternEntry.push_back(sourceEntry[k]);
-  search::Workspace work;
-  std::vector<search::Occurrence> found;
-  std::size_t kept = 0;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    found.clear();
-    automaton.find(std::string_view(folded_).substr(entries_[e].offset, entries_[e].size), found,
-                   work);
-    bool drop = false;
-    for (const search::Occurrence& o : found)
-      for (uint32_t q = o.pattern; q != search::kNone && !drop;
-           q = automaton.hasChains() ? automaton.shorter(q) : search::kNone)
-        drop = patternEntry[q] < e;
-    if (drop) continue;
-    if (kept != e) entries_[kept] = entries_[e], skeletons[kept] = std::move(skeletons[e]);
-    ++kept;
-  }
-  entries_.resize(kept);
-  skeletons.resize(kept);
-}
-
-void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
-                                std::vector<std::string>& skeletons) {
-  Entry entry{list,
-              static_cast<uint32_t>(folded_.size()),
-              static_cast<uint32_t>(e.size()),
-              0,
-              true,
-              e.size() >= 2,
-              false};
-  bool onlyStars = true;
-  for (const char c : e) {
-    const auto f = fold_[static_cast<unsigned char>(c)];
-    folded_.push_back(static_cast<char>(f));
-    mapped_.push_back(static_cast<char>(lookalike(f)));
-    const bool star = f == '*';
-    entry.stars += star;
-    onlyStars &= star;
-    entry.wordOnly &= isWordChar(f);
-    entry.spaceable &= !star && !isSeparator(f);
-  }
-  if (onlyStars) {  // empty or only "*": never masks anything
-    folded_.resize(entry.offset), mapped_.resize(entry.offset);
-    return;
-  }
-  if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
-  const std::string_view text = std::string_view(folded_).substr(entry.offset, entry.size);
-  std::string skeleton = skeletonOf(text, true);
-  entry.everywhere = entry.stars > 0 || skeleton.empty();
-  // Spelled out, each character of the entry is one lone character (or run) with separators
-  // between: in the skeleton, each its own.
-  if (!entry.everywhere && disguises_.spaced && entry.spaceable) {
-    const std::string spelled = skeletonOf(text, false);
-    if (spelled != skeleton) skeleton += '\xFE' + spelled;  // no key is 0xFE
-  }
-  skeletons.push_back(std::move(skeleton));
-  entries_.push_back(entry);
-}
-
-// The skeleton of a folded text, as the message's is made (simd.h); without collapsing, every
-// character's key that is kept.
-std::string DisguisedMatcher::skeletonOf(std::string_view folded, bool collapse) const {
-  std::string s;
-  unsigned last = 0xFE;
-  for (const char c : folded) {
-    const unsigned k = keyOf_[static_cast<unsigned char>(c)];
-    if (k != simd::kSkeletonDrop && (!collapse || k != last || k == simd::kSkeletonStar))
-      s.push_back(static_cast<char>(k));
-    last = k;
-  }
-  return s;
-}
-
-// The skeleton's keys: the coarse ones of simd.h, found through the fold table and lookalike()
-// (so that characters that match have one key, whatever the table); the vector kernel makes
-// them only when they are what it computes.
-void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
-  simd::SkeletonKeys& k = keys_;
-  const bool look = disguises_.lookalikes;
-  for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(32 + i);
-  for (int d = 0; d < 16; ++d) k.digits[d] = static_cast<uint8_t>(48 + d);
-  k.at = look ? 0 : 66;
-  k.yo = look ? 5 : 67;
-  k.dropSeparators = disguises_.spaced;
-  if (look) {
-    for (const char c : std::string_view("abcehkmoptxy"))
-      k.latin[c & 0x1F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
-    for (const char c : std::string_view("0346"))
-      k.digits[c & 0x0F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
-  }
-  bool same = true;
-  for (int b = 0; b < 256; ++b) {
-    unsigned char f = fold_[b];
-    if (look) f = lookalike(f);
-    keyOf_[b] = simd::skeletonKey(k, f);
-    same &= keyOf_[b] == simd::skeletonKey(k, static_cast<unsigned char>(b));
-  }
-  simd::Level level = simd::Level::Off;
-  if (same && options.prefilter != Prefilter::Level::Off) {
-    const auto asked =
-        options.prefilter == Prefilter::Level::Auto ? Prefilter::Level::Avx2 : options.prefilter;
-    level = asked == Prefilter::Level::Ssse3 ? simd::Level::Ssse3 : simd::Level::Avx2;
-    level = std::min(level, simd::supported());
-  }
-  level_ = same ? level : simd::Level::Off;
-  vectorKeys_ = same;
-}
-
-// The distinct skeletons, longest first (so that none contains an earlier one and the search
-// form keeps them all), and for each the entries that have it.
-void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
-                                           const Matcher::Options& options) {
-  std::map<std::string_view, std::vector<uint32_t>> byText;
-  for (std::size_t e = 0; e < entries_.size(); ++e) {
-    if (entries_[e].everywhere) {
-      fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
-      everywhere_.push_back(static_cast<uint32_t>(e));
-    } else {
-      const std::string_view both = skeletons[e];
-      const std::size_t zero = both.find('\xFE');
-      byText[both.substr(0, zero)].push_back(static_cast<uint32_t>(e));
-      if (zero != std::string_view::npos)
-        byText[both.substr(zero + 1)].push_back(static_cast<uint32_t>(e));
-    }
-  }
-  if (byText.empty()) return;
-  std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> order;
-  for (const auto& [text, list] : byText) order.emplace_back(text, &list);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
-  search::Entries patterns;
-  patternFirst_.push_back(0);
-  for (const auto& [text, list] : order) {
-    patterns.text.append(text);
-    patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
-    patterns.kind.push_back(search::Kind::Plain);
-    patternEntries_.insert(patternEntries_.end(), list->begin(), list->end());
-    patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
-  }
-  FoldTable same{};
-  for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
-  std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
-  const bool automaton = options.form == Matcher::Form::Automaton ||
-                         (options.form == Matcher::Form::Auto && Automaton::fits(patterns));
-  if (automaton)
-    search_.emplace<Automaton>(patterns, contained, same, options.table, options.prefilter);
-  else
-    search_.emplace<HashedSearch>(patterns, contained, same);
-}
-
-Matcher::Form DisguisedMatcher::form() const {
-  return search_.index() == 2 ? Matcher::Form::Hashed : Matcher::Form::Automaton;
-}
 
 void DisguisedMatcher::Workspace::releaseLarge() {
   search.releaseLarge();
@@ -314,7 +120,7 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
       const uint32_t e = patternEntries_[k];
       if (work.stamp[e] == work.epoch) {
         Workspace::Stretch& s = work.stretches[work.last[e]];
-        if (a <= s.end) {
+        if (s.start <= a && a <= s.end) {
           s.end = std::max(s.end, b);
           continue;
         }
@@ -353,6 +159,18 @@ const std::vector<disguise::Range>& DisguisedMatcher::rangesOf(Workspace& work,
   } else if (work.stamp[e] == work.epoch) {
     for (uint32_t s = work.first[e]; s != search::kNone; s = work.stretches[s].next)
       work.ranges.push_back({work.stretches[s].start, work.stretches[s].end});
+    // An entry with two skeletons (spelled out) has its stretches from both, not in order.
+    if (entries_[e].spaceable && disguises_.spaced) {
+      std::sort(work.ranges.begin(), work.ranges.end(),
+                [](const auto& x, const auto& y) { return x.start < y.start; });
+      std::size_t kept = 0;
+      for (const disguise::Range& r : work.ranges)
+        if (kept > 0 && r.start <= work.ranges[kept - 1].end)
+          work.ranges[kept - 1].end = std::max(work.ranges[kept - 1].end, r.end);
+        else
+          work.ranges[kept++] = r;
+      work.ranges.resize(kept);
+    }
   }
   return work.ranges;
 }
