@@ -104,9 +104,9 @@ std::size_t EntrySearch::runStartBefore(std::size_t z, std::size_t i) const {
     }
     std::size_t want = 1;
     while (i > want && e_[i - want - 1] == c) ++want;
-    std::size_t have = 0;
-    while (q > 0 && f_[q - 1] == c) --q, ++have;
-    if (have < want) return kNoMatch;
+    const std::size_t to = q;
+    q = runBegin(f_, q, c);
+    if (to - q < want) return kNoMatch;
     i -= want;
   }
   return q;

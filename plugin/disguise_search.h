@@ -21,6 +21,31 @@ namespace filter::disguise {
 
 inline constexpr std::size_t kNoMatch = SIZE_MAX;
 
+// The end of the run of byte c at f[q] (the first place from q on, up to n, not holding c),
+// eight bytes at a time.
+inline std::size_t runEnd(const unsigned char* f, std::size_t q, std::size_t n, unsigned char c) {
+  const uint64_t all = 0x0101010101010101u * c;
+  for (; q + 8 <= n; q += 8) {
+    uint64_t word;
+    std::memcpy(&word, f + q, 8);
+    if (word != all) break;
+  }
+  while (q < n && f[q] == c) ++q;
+  return q;
+}
+
+// The start of the run of byte c that ends just before q (q itself if f[q - 1] is not c).
+inline std::size_t runBegin(const unsigned char* f, std::size_t q, unsigned char c) {
+  const uint64_t all = 0x0101010101010101u * c;
+  for (; q >= 8; q -= 8) {
+    uint64_t word;
+    std::memcpy(&word, f + q - 8, 8);
+    if (word != all) break;
+  }
+  while (q > 0 && f[q - 1] == c) --q;
+  return q;
+}
+
 // The message's text as the search reads it, masked as it goes: folded; per character whether
 // it lies in a word holding a Cyrillic letter; the next character that is not "*" (a forest
 // with paths halved: masking only ever adds stars); how often each byte occurs.
@@ -77,8 +102,11 @@ class EntrySearch {
     const bool mapped = d_.lookalikes && entry_.wordOnly;
     if (mapped && !exact) take(mappedAt(p));
     if (d_.repeats) {
-      take(runsAt(p, e_, [&](std::size_t i) { return int{f_[i]}; }));
-      if (mapped) take(runsAt(p, m_, [&](std::size_t i) { return mappedKey(i); }));
+      take(runsAt(
+          p, e_, [&](std::size_t i) { return int{f_[i]}; }, true));
+      if (mapped)
+        take(runsAt(
+            p, m_, [&](std::size_t i) { return mappedKey(i); }, false));
     }
     if (d_.spaced && entry_.spaceable) take(spacedAt(p));
   }
@@ -113,7 +141,7 @@ class EntrySearch {
   }
   std::size_t mappedAt(std::size_t p) const;
   template <class Key>
-  std::size_t runsAt(std::size_t p, const unsigned char* entry, Key key) const;
+  std::size_t runsAt(std::size_t p, const unsigned char* entry, Key key, bool plain) const;
   std::size_t spacedAt(std::size_t p) const;
   bool mayOccur() const;
   std::size_t runStartBefore(std::size_t z, std::size_t firstStar) const;
@@ -129,9 +157,10 @@ class EntrySearch {
 };
 
 // The text's runs from p (which must start one) match the entry's runs, each at least as long;
-// key(i) is the character a run is of (-1: none).
+// key(i) is the character a run is of (-1: none); plain when that is the folded byte itself.
 template <class Key>
-std::size_t EntrySearch::runsAt(std::size_t p, const unsigned char* entry, Key key) const {
+std::size_t EntrySearch::runsAt(std::size_t p, const unsigned char* entry, Key key,
+                                bool plain) const {
   if (f_[p] != '*' && (key(p) < 0 || (p > 0 && key(p - 1) == key(p)))) return kNoMatch;
   std::size_t q = p;
   for (std::size_t i = 0; i < entry_.size;) {
@@ -143,9 +172,12 @@ std::size_t EntrySearch::runsAt(std::size_t p, const unsigned char* entry, Key k
     }
     std::size_t want = 1;
     while (i + want < entry_.size && entry[i + want] == c) ++want;
-    std::size_t have = 0;
-    while (q < n_ && key(q) == int{c}) ++q, ++have;
-    if (have < want) return kNoMatch;
+    const std::size_t from = q;
+    if (plain)
+      q = runEnd(f_, q, n_, c);
+    else
+      while (q < n_ && key(q) == int{c}) ++q;
+    if (q - from < want) return kNoMatch;
     i += want;
   }
   return q;
