@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <map>
 #include <stdexcept>
 
 #include "disguise.h"
@@ -71,6 +70,7 @@ void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
     ++kept;
   }
   entries_.resize(kept);
+  entries_.shrink_to_fit();
   skeletons.resize(kept);
 }
 
@@ -165,33 +165,40 @@ void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
 // form keeps them all), and for each the entries that have it.
 void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
                                            const Matcher::Options& options) {
-  std::map<std::string_view, std::vector<uint32_t>> byText;
+  // (skeleton, entry) for every skeleton an entry has, sorted longest first, then by text, so
+  // that equal ones stand together (a sort: a list of millions takes no node per entry).
+  std::vector<std::pair<std::string_view, uint32_t>> items;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     if (entries_[e].everywhere) {
       fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
       everywhere_.push_back(static_cast<uint32_t>(e));
-    } else {
-      const std::string_view both = skeletons[e];
-      const std::size_t zero = both.find('\xFE');
-      byText[both.substr(0, zero)].push_back(static_cast<uint32_t>(e));
-      if (zero != std::string_view::npos)
-        byText[both.substr(zero + 1)].push_back(static_cast<uint32_t>(e));
+      continue;
     }
+    const std::string_view both = skeletons[e];
+    const std::size_t mark = both.find('\xFE');
+    items.emplace_back(both.substr(0, mark), static_cast<uint32_t>(e));
+    if (mark != std::string_view::npos)
+      items.emplace_back(both.substr(mark + 1), static_cast<uint32_t>(e));
   }
-  if (byText.empty()) return;
-  std::vector<std::pair<std::string_view, const std::vector<uint32_t>*>> order;
-  for (const auto& [text, list] : byText) order.emplace_back(text, &list);
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first.size() > b.first.size(); });
+  if (items.empty()) return;
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
   search::Entries patterns;
   patternFirst_.push_back(0);
-  for (const auto& [text, list] : order) {
-    patterns.text.append(text);
-    patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
-    patterns.kind.push_back(search::Kind::Plain);
-    patternEntries_.insert(patternEntries_.end(), list->begin(), list->end());
-    patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == 0 || items[i].first != items[i - 1].first) {
+      if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+      patterns.text.append(items[i].first);
+      patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
+      patterns.kind.push_back(search::Kind::Plain);
+    }
+    patternEntries_.push_back(items[i].second);
   }
+  patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+  std::vector<std::pair<std::string_view, uint32_t>>().swap(items);
+  std::vector<std::string>().swap(skeletons);
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
   std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
