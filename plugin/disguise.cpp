@@ -109,9 +109,10 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
   work.stretches.clear();
   work.touched.clear();
   work.found.clear();
-  const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
-    // From just after the last character kept before the first (the separators left out
-    // before it belong to the stretch), to the first character of the one after the last.
+  // An occurrence of pattern whose first skeleton character is start.
+  const auto add = [&](uint32_t pattern, std::size_t start) {
+    // From just after the last character kept before it (the separators left out before it
+    // belong to the stretch), to the first character of the next one.
     auto a = static_cast<uint32_t>(placeOf(work, start, text.size()));
     while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
     // an occurrence starts among the characters of the first
@@ -140,12 +141,11 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
       const std::size_t end = o.start + a->patternLength(o.pattern);
       for (uint32_t q = o.pattern; q != search::kNone;
            q = a->hasChains() ? a->shorter(q) : search::kNone)
-        add(q, end - a->patternLength(q), a->patternLength(q));
+        add(q, end - a->patternLength(q));
     }
   } else if (const auto* h = std::get_if<HashedSearch>(&search_)) {
     h->find(work.skeleton, work.found, work.search);
-    for (const search::Occurrence& o : work.found)
-      add(o.pattern, o.start, h->patternLength(o.pattern));
+    for (const search::Occurrence& o : work.found) add(o.pattern, o.start);
   }
 }
 
