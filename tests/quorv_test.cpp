@@ -39,6 +39,11 @@ class QuorvTest : public ::testing::Test {
  protected:
   fs::path dir = fs::temp_directory_path() / ("quorv-test-" + std::to_string(getpid()));
   void TearDown() override { fs::remove_all(dir); }
+  // Writes a file beside the module (creating the folder).
+  void writePluginFile(const std::string& name, const std::string& content) {
+    fs::create_directories(dir / "plugins");
+    std::ofstream(dir / "plugins" / name, std::ios::binary) << content;
+  }
 };
 
 TEST_F(QuorvTest, FiltersPipedLines) {
@@ -268,12 +273,10 @@ TEST_F(QuorvTest, AllowFileCheckedAndExplained) {
 
 // filter.ini beside the word file: --check names the lines init leaves out or overrides.
 TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
-  fs::create_directories(dir / "plugins");
-  { std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << ""; }
-  {
-    std::ofstream(dir / "plugins" / "filter.ini", std::ios::binary)
-        << "[filter]\n; quiet\nbeep = off\nbeeep = off\nnotice = maybe\nnotice\nbeep = on\n";
-  }
+  writePluginFile("words.txt", "");
+  writePluginFile(
+      "filter.ini",
+      "[filter]\n; quiet\nbeep = off\nbeeep = off\nnotice = maybe\nnotice\nbeep = on\n");
   const QuorvRun r = quorv("--check", "", dir);
   EXPECT_EQ(r.status, 1);
   for (const std::string line :
@@ -317,12 +320,8 @@ TEST_F(QuorvTest, ExplainListsOnlyWhatTheHostIsHanded) {
 // With filter.ini's disguises, --explain names those each masking needed, none where the
 // text there is the root itself.
 TEST_F(QuorvTest, ExplainNamesTheDisguisesEachMaskingNeeded) {
-  fs::create_directories(dir / "plugins");
-  { std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << ""; }
-  {
-    std::ofstream(dir / "plugins" / "filter.ini", std::ios::binary)
-        << "lookalikes = on\nrepeats = on\nspaced = on\n";
-  }
+  writePluginFile("words.txt", "");
+  writePluginFile("filter.ini", "lookalikes = on\nrepeats = on\nspaced = on\n");
   const QuorvRun r = quorv("--explain", "xуууй\nх у й\nхер\n", dir);
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
