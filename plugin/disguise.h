@@ -4,13 +4,14 @@
 // options add to the exact ones.
 //
 // How it stays fast on a long list: every occurrence of an entry without "*", in the text as
-// any earlier maskings left it, shows in the message's skeleton, a text made once per message
-// (folded; with lookalikes every character mapped; with spaced the separators left out; runs
-// of one character written once, "*" each time) as the entry's own skeleton. One search of
-// the skeleton for every entry's skeleton (the automaton or the hashed form) gives each entry
-// the stretches of the message where it can occur; the entry is then looked for there only,
-// and entries with none cost nothing. Entries holding "*" (their stars may be those of
-// earlier maskings) are looked for over the whole text, when it holds enough stars.
+// any earlier maskings left it, shows in the message's skeleton (simd.h: each character's
+// coarse key, the same for characters that can match; separators left out with spaced; a key
+// like the one just before it left out, so that a run shows once) as the entry's own skeleton,
+// or, spelled out, as the keys of its characters one by one. One search of the skeleton for
+// every entry's skeletons (the automaton or the hashed form) gives each entry the places of
+// the message where an occurrence of it can start; it is tried there only, and entries with
+// none cost nothing. Entries holding "*" (their stars may be those of earlier maskings) are
+// looked for from their rarest character in the text.
 #ifndef FILTER_PLUGIN_DISGUISE_H
 #define FILTER_PLUGIN_DISGUISE_H
 
