@@ -174,9 +174,10 @@ __attribute__((target("avx2"), flatten)) void markAvx2(const unsigned char* t, s
 
 // --- the skeleton of the disguised search ------------------------------------------------------
 
-// For each byte mask m, the places of its set bits in order (a shuffle that packs them).
+// For each byte mask m, the places of its set bits in order (a shuffle that packs them), for
+// the low eight bytes of a register and for the high eight.
 struct PackTable {
-  alignas(16) uint8_t index[256][16];
+  alignas(16) uint8_t index[2][256][16];
   uint8_t count[256];  // how many bits m has (no popcnt instruction below SSE4.2)
 };
 constexpr PackTable kPack = [] {
@@ -184,9 +185,12 @@ constexpr PackTable kPack = [] {
   for (int m = 0; m < 256; ++m) {
     int k = 0;
     for (int b = 0; b < 8; ++b)
-      if (m & (1 << b)) t.index[m][k++] = static_cast<uint8_t>(b);
+      if (m & (1 << b)) {
+        t.index[0][m][k] = static_cast<uint8_t>(b);
+        t.index[1][m][k++] = static_cast<uint8_t>(8 + b);
+      }
     t.count[m] = static_cast<uint8_t>(k);
-    for (; k < 16; ++k) t.index[m][k] = 0x80;
+    for (; k < 16; ++k) t.index[0][m][k] = t.index[1][m][k] = 0x80;
   }
   return t;
 }();
@@ -211,12 +215,27 @@ constexpr SeparatorMasks kSeparators = [] {
   return m;
 }();
 
-// Packs the bytes of the kept places (bits of m) of the 8 bytes at from to to; returns how many.
-__attribute__((target("ssse3"))) std::size_t pack8(const uint8_t* from, unsigned m, uint8_t* to) {
-  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(from));
-  const __m128i index = _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.index[m]));
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, index));
-  return kPack.count[m];
+// Packs the bytes of the kept places (bits of m) of a register's sixteen bytes to to; returns
+// how many. From the register itself: storing it and loading parts back would stall.
+__attribute__((target("ssse3"))) std::size_t pack16(__m128i v, unsigned m, uint8_t* to) {
+  const auto at = [](int half, unsigned bits) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.index[half][bits]));
+  };
+  const unsigned lo = m & 0xFF, hi = (m >> 8) & 0xFF;
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, at(0, lo)));
+  to += kPack.count[lo];
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(v, at(1, hi)));
+  return kPack.count[lo] + kPack.count[hi];
+}
+
+__attribute__((target("ssse3"))) std::size_t pack(const V128& key, uint64_t m, uint8_t* to) {
+  return pack16(key.v, static_cast<unsigned>(m), to);
+}
+
+__attribute__((target("avx2"))) std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
+  const std::size_t first = pack16(_mm256_castsi256_si128(key.v), static_cast<unsigned>(m), to);
+  return first +
+         pack16(_mm256_extracti128_si256(key.v, 1), static_cast<unsigned>(m >> 16), to + first);
 }
 
 template <class V>
@@ -229,6 +248,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
   const V sepLo = V::loadMasks(kSeparators.lo), sepHi = V::loadMasks(kSeparators.hi);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
   const auto select = [](V mask, V a, V b) { return (a & mask) | b.andNot(mask); };
+  const uint64_t blockBits = (uint64_t{1} << W) - 1;
   V previous = V::all(static_cast<char>(0xFE));  // no key
   alignas(32) uint8_t buffer[W];
   std::size_t length = 0, starCount = 0;
@@ -237,36 +257,42 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
     uint64_t word = 0;
     for (std::size_t b = 0; b < 64; b += W) {
       const V v = V::load(t + 64 * w + b);
-      const V lower = v | V::all(0x20), five = v & low5;
+      const V five = v & low5;
       const V cyrillic = v.greater(V::all(-65)) & zero.greater(v);
-      const V latinLetter = lower.greater(V::all(0x60)) & V::all(0x7B).greater(lower);
-      const V latin = select((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
-                             latinLo.shuffle(five & nibble));
-      const V digit = v.greater(V::all(0x2F)) & V::all(0x3A).greater(v);
-      const V isStar = v.equal(star);
-      V key = V::all(kSkeletonOther);
-      key = select(cyrillic, five, key);
-      key = select(latinLetter, latin, key);
-      key = select(digit, digits.shuffle(v & nibble), key);
-      key = select(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);
-      key = select((v | bit4).equal(V::all(static_cast<char>(0xB8))),
-                   V::all(static_cast<char>(keys.yo)), key);
-      key = select(isStar, V::all(kSkeletonStar), key);
-      if (keys.dropSeparators) {
-        const V separator = ones.andNot(
-            (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero));
-        key = select(separator, drop, key);
+      const V separator = ones.andNot(
+          (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero));
+      const V yo = (v | bit4).equal(V::all(static_cast<char>(0xB8)));
+      const V control = V::all(0x20).greater(v) & v.greater(V::all(-1));
+      V key, isStar = zero;
+      if ((cyrillic | separator | yo | control).bits() == blockBits) {
+        // Only Cyrillic letters, separators and line breaks, as most of a Russian message.
+        key = select(cyrillic, five, V::all(kSkeletonOther));
+        key = select(yo, V::all(static_cast<char>(keys.yo)), key);
+        if (keys.dropSeparators) key = select(separator, drop, key);
+      } else {
+        const V lower = v | V::all(0x20);
+        const V latinLetter = lower.greater(V::all(0x60)) & V::all(0x7B).greater(lower);
+        const V latin = select((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
+                               latinLo.shuffle(five & nibble));
+        const V digit = v.greater(V::all(0x2F)) & V::all(0x3A).greater(v);
+        isStar = v.equal(star);
+        key = V::all(kSkeletonOther);
+        key = select(cyrillic, five, key);
+        key = select(latinLetter, latin, key);
+        key = select(digit, digits.shuffle(v & nibble), key);
+        key = select(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);
+        key = select(yo, V::all(static_cast<char>(keys.yo)), key);
+        key = select(isStar, V::all(kSkeletonStar), key);
+        if (keys.dropSeparators) key = select(separator, drop, key);
+        for (uint64_t starBits = isStar.bits(); starBits != 0; starBits >>= 8)
+          starCount += kPack.count[starBits & 0xFF];
       }
       const V keep =
           ones.andNot(key.equal(drop)) & (ones.andNot(key.equal(key.after(previous))) | isStar);
       previous = key;
       const uint64_t bits = keep.bits();
       word |= bits << b;
-      for (uint64_t starBits = isStar.bits(); starBits != 0; starBits >>= 8)
-        starCount += kPack.count[starBits & 0xFF];
-      key.store(buffer);
-      for (std::size_t c = 0; c < W; c += 8)
-        length += pack8(buffer + c, static_cast<unsigned>(bits >> c) & 0xFF, out + length);
+      length += pack(key, bits, out + length);
     }
     kept[w] = word;
   }
