@@ -21,9 +21,7 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(keptBefore);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
-  search::releaseIfLarge(state.folded);
-  search::releaseIfLarge(state.cyrillic);
-  search::releaseIfLarge(state.live);
+  state.releaseLarge();
   search::releaseIfLarge(ranges);
   search::releaseIfLarge(steps);
   search::releaseIfLarge(reach);
@@ -88,7 +86,7 @@ bool DisguisedMatcher::prepare(Workspace& work, std::string_view text) const {
   buildSkeleton(work, text);
   findStretches(work, text);
   if (work.stretches.empty() && work.stars < fewestStarsEverywhere_) return false;
-  work.state.read(text, fold_);
+  work.state.read(text, fold_, level_);
   // The entries to look for, in list order: those with a stretch, and those looked for
   // everywhere.
   std::sort(work.touched.begin(), work.touched.end());
@@ -236,7 +234,7 @@ Disguises DisguisedMatcher::neededFor(std::string_view text, std::string_view en
     const DisguisedMatcher one([&](const auto& visit) { visit(entry); }, d, {}, fold_);
     if (one.empty()) continue;
     disguise::TextState state;
-    state.read(text, fold_);
+    state.read(text, fold_, simd::Level::Off);
     const disguise::EntryText e = one.textOf(one.entries_[0]);
     bool found = false;
     disguise::EntrySearch(d, e, state).eachAt(pos, [&](std::size_t to) { found |= to == end; });

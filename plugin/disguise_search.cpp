@@ -4,50 +4,75 @@
 
 #include <algorithm>
 
+#include "search.h"
+
 namespace filter::disguise {
 
-void TextState::read(std::string_view text, const FoldTable& fold) {
+void TextState::read(std::string_view text, const FoldTable& fold, simd::Level level) {
   const std::size_t n = text.size();
   folded.resize(n);
-  foldInto(text, folded.data(), fold);
+  if (level != simd::Level::Off && fold == cp1251::kFold)
+    simd::foldCp1251(level, reinterpret_cast<const unsigned char*>(text.data()), n,
+                     reinterpret_cast<unsigned char*>(folded.data()), fold);
+  else
+    foldInto(text, folded.data(), fold);
   const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
-  cyrillic.assign(n, 0);
+  marks_.assign(n, kUnknown);
   live.resize(n + 1);
-  count.fill(0);
-  for (std::size_t i = 0; i < n; ++i) {
-    live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
-    ++count[f[i]];
-  }
+  for (std::size_t i = 0; i < n; ++i) live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
   live[n] = static_cast<uint32_t>(n);
-  for (std::size_t i = 0; i < n;) {
-    if (!isWordChar(f[i])) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    bool holds = false;
-    while (end < n && isWordChar(f[end])) holds |= isCyrillic(f[end++]);
-    if (holds) std::memset(cyrillic.data() + i, 1, end - i);
-    i = end;
+  counted_ = false;
+}
+
+void TextState::markWord(std::size_t i) const {
+  const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
+  if (!isWordChar(f[i])) {
+    marks_[i] = 0;
+    return;
   }
+  std::size_t a = i, b = i;
+  while (a > 0 && isWordChar(f[a - 1])) --a;
+  bool holds = false;
+  while (b < size() && isWordChar(f[b])) holds |= isCyrillic(f[b++]);
+  for (std::size_t k = a; k < i; ++k) holds |= isCyrillic(f[k]);
+  std::memset(marks_.data() + a, holds ? 1 : 0, b - a);
+}
+
+const std::array<uint32_t, 256>& TextState::count() const {
+  if (!counted_) {
+    count_.fill(0);
+    for (const char c : folded) ++count_[static_cast<unsigned char>(c)];
+    counted_ = true;
+  }
+  return count_;
+}
+
+void TextState::releaseLarge() {
+  search::releaseIfLarge(folded);
+  search::releaseIfLarge(live);
+  search::releaseIfLarge(marks_);
 }
 
 void TextState::mask(std::size_t p, std::size_t to) {
   auto* f = reinterpret_cast<unsigned char*>(folded.data());
   const std::size_t n = size();
-  for (std::size_t i = p; i < to; ++i)
-    if (f[i] != '*')
-      --count[f[i]], ++count['*'], f[i] = '*', live[i] = static_cast<uint32_t>(i + 1);
-  if (p > 0 && cyrillic[p - 1]) {
+  for (std::size_t i = p; i < to; ++i) {
+    if (f[i] == '*') continue;
+    if (counted_) --count_[f[i]], ++count_['*'];
+    f[i] = '*', live[i] = static_cast<uint32_t>(i + 1);
+  }
+  // A word the masking cut: each rest holds a Cyrillic letter or not; one not yet worked out
+  // is worked out from the text as it is when asked.
+  if (p > 0 && marks_[p - 1] == 1) {
     std::size_t j = p;
     while (j > 0 && isWordChar(f[j - 1]) && !isCyrillic(f[j - 1])) --j;
-    if (j == 0 || !isWordChar(f[j - 1])) std::memset(cyrillic.data() + j, 0, p - j);
+    if (j == 0 || !isWordChar(f[j - 1])) std::memset(marks_.data() + j, 0, p - j);
   }
-  std::memset(cyrillic.data() + p, 0, to - p);
-  if (to < n && cyrillic[to]) {
+  std::memset(marks_.data() + p, 0, to - p);
+  if (to < n && marks_[to] == 1) {
     std::size_t j = to;
     while (j < n && isWordChar(f[j]) && !isCyrillic(f[j])) ++j;
-    if (j == n || !isWordChar(f[j])) std::memset(cyrillic.data() + to, 0, j - to);
+    if (j == n || !isWordChar(f[j])) std::memset(marks_.data() + to, 0, j - to);
   }
 }
 
@@ -55,7 +80,7 @@ void TextState::mask(std::size_t p, std::size_t to) {
 std::size_t EntrySearch::mappedAt(std::size_t p) const {
   if (p + entry_.size > n_) return kNoMatch;
   for (std::size_t k = 0; k < entry_.size; ++k)
-    if (!text_.cyrillic[p + k] || lookalike(f_[p + k]) != m_[k]) return kNoMatch;
+    if (!text_.cyrillic(p + k) || lookalike(f_[p + k]) != m_[k]) return kNoMatch;
   return p + entry_.size;
 }
 
@@ -86,7 +111,7 @@ bool EntrySearch::mayOccur() const {
   for (std::size_t i = 0; i < entry_.size; ++i) {
     const unsigned char c = e_[i];
     const uint32_t want = d_.repeats && c != '*' ? 1 : need[c];
-    if (text_.count[c] < want) return false;
+    if (text_.count()[c] < want) return false;
   }
   return true;
 }

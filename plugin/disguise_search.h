@@ -16,6 +16,7 @@
 
 #include "disguise_rules.h"
 #include "fold.h"
+#include "simd.h"
 
 namespace filter::disguise {
 
@@ -47,15 +48,21 @@ inline std::size_t runBegin(const unsigned char* f, std::size_t q, unsigned char
 }
 
 // The message's text as the search reads it, masked as it goes: folded; per character whether
-// it lies in a word holding a Cyrillic letter; the next character that is not "*" (a forest
-// with paths halved: masking only ever adds stars); how often each byte occurs.
+// it lies in a word holding a Cyrillic letter (worked out for a word when first asked); the
+// next character that is not "*" (a forest with paths halved: masking only ever adds stars);
+// how often each byte occurs (counted when first asked).
 struct TextState {
   std::string folded;
-  std::vector<uint8_t> cyrillic;
   std::vector<uint32_t> live;
-  std::array<uint32_t, 256> count{};
   std::size_t size() const { return folded.size(); }
-  void read(std::string_view text, const FoldTable& fold);
+  // The fold through the vector kernel at level when fold is Windows-1251's own.
+  void read(std::string_view text, const FoldTable& fold, simd::Level level);
+  // Whether place i lies in a word holding a Cyrillic letter.
+  bool cyrillic(std::size_t i) const {
+    if (marks_[i] == kUnknown) markWord(i);
+    return marks_[i] != 0;
+  }
+  const std::array<uint32_t, 256>& count() const;
   // The first place from i on that does not hold "*" (size() if none).
   std::size_t nextLive(std::size_t i) {
     while (live[i] != i) i = live[i] = live[live[i]];
@@ -64,6 +71,14 @@ struct TextState {
   // Masks [p, to) in the folded text, and takes the Cyrillic mark off the rest of a word that
   // no longer holds a Cyrillic letter.
   void mask(std::size_t p, std::size_t to);
+  void releaseLarge();
+
+ private:
+  static constexpr uint8_t kUnknown = 2;
+  void markWord(std::size_t i) const;
+  mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
+  mutable std::array<uint32_t, 256> count_{};
+  mutable bool counted_ = false;
 };
 
 // An entry as the search needs it: folded, and mapped with lookalike().
@@ -132,12 +147,12 @@ class EntrySearch {
 
  private:
   bool mayStart(std::size_t p) const {
-    return f_[p] == e_[0] || (d_.lookalikes && text_.cyrillic[p] && lookalike(f_[p]) == m_[0]);
+    return f_[p] == e_[0] || (d_.lookalikes && text_.cyrillic(p) && lookalike(f_[p]) == m_[0]);
   }
-  int mappedKey(std::size_t i) const { return text_.cyrillic[i] ? int{lookalike(f_[i])} : -1; }
+  int mappedKey(std::size_t i) const { return text_.cyrillic(i) ? int{lookalike(f_[i])} : -1; }
   bool unitMatches(std::size_t q, std::size_t i) const {
     return q < n_ &&
-           (f_[q] == e_[i] || (d_.lookalikes && text_.cyrillic[q] && lookalike(f_[q]) == m_[i]));
+           (f_[q] == e_[i] || (d_.lookalikes && text_.cyrillic(q) && lookalike(f_[q]) == m_[i]));
   }
   std::size_t mappedAt(std::size_t p) const;
   template <class Key>
@@ -224,7 +239,7 @@ void EntrySearch::maskByStars(Sink sink) {
   if (!mayOccur()) return;
   std::size_t anchor = 0;  // where the rarest character first stands in the entry
   for (std::size_t i = 1; i < entry_.size; ++i)
-    if (text_.count[e_[i]] < text_.count[e_[anchor]]) anchor = i;
+    if (text_.count()[e_[i]] < text_.count()[e_[anchor]]) anchor = i;
   const unsigned char c = e_[anchor];
   anchor = static_cast<std::size_t>(
       static_cast<const unsigned char*>(std::memchr(e_, c, anchor + 1)) - e_);

@@ -30,6 +30,7 @@ struct V128 {
   V128 andNot(V128 o) const { return {_mm_andnot_si128(o.v, v)}; }  // this and not o
   V128 equal(V128 o) const { return {_mm_cmpeq_epi8(v, o.v)}; }
   V128 greater(V128 o) const { return {_mm_cmpgt_epi8(v, o.v)}; }  // as signed bytes
+  V128 operator+(V128 o) const { return {_mm_add_epi8(v, o.v)}; }
   V128 shiftedRight4() const { return {_mm_srli_epi16(v, 4)}; }
   // Each byte the one before it, the first the last of before.
   __attribute__((target("ssse3"))) V128 after(V128 before) const {
@@ -63,7 +64,8 @@ struct V256 {
   V256 andNot(V256 o) const { return {_mm256_andnot_si256(o.v, v)}; }  // this and not o
   V256 equal(V256 o) const { return {_mm256_cmpeq_epi8(v, o.v)}; }
   V256 greater(V256 o) const { return {_mm256_cmpgt_epi8(v, o.v)}; }  // as signed bytes
-  V256 after(V256 before) const {                                     // each byte the one before it
+  V256 operator+(V256 o) const { return {_mm256_add_epi8(v, o.v)}; }
+  V256 after(V256 before) const {  // each byte the one before it
     return {_mm256_alignr_epi8(v, _mm256_permute2x128_si256(before.v, v, 0x21), 15)};
   }
   V256 shiftedRight4() const { return {_mm256_srli_epi16(v, 4)}; }
@@ -326,6 +328,41 @@ __attribute__((target("avx2"), flatten)) std::size_t skeletonAvx2(
   return skeletonWith<V256>(t, n, keys, out, kept, stars);
 }
 
+// Windows-1251's folding: A-Z and А-Я up by 0x20, Ё to ё; a block holding any other byte of
+// 0x80-0xBF (the other Cyrillic capitals, punctuation) goes through the table.
+template <class V>
+void foldWith(const unsigned char* t, std::size_t n, unsigned char* to,
+              const std::array<unsigned char, 256>& table) {
+  constexpr std::size_t W = V::kWidth;
+  const V yoUpper = V::all(static_cast<char>(0xA8)), yoLower = V::all(static_cast<char>(0xB8));
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    const V v = V::load(t + i);
+    const V high = V::all(-64).greater(v);  // 0x80-0xBF
+    const V upper = (v.greater(V::all(0x40)) & V::all(0x5B).greater(v)) |
+                    (v.greater(V::all(-65)) & V::all(-32).greater(v));
+    const V yo = v.equal(yoUpper);
+    if (high.andNot(yo | v.equal(yoLower)).bits()) {
+      for (std::size_t k = i; k < i + W; ++k) to[k] = table[t[k]];
+      continue;
+    }
+    (v + (upper & V::all(0x20)) + (yo & V::all(0x10))).store(to + i);
+  }
+  for (; i < n; ++i) to[i] = table[t[i]];
+}
+
+__attribute__((target("ssse3"), flatten)) void foldSsse3(const unsigned char* t, std::size_t n,
+                                                         unsigned char* to,
+                                                         const std::array<unsigned char, 256>& f) {
+  foldWith<V128>(t, n, to, f);
+}
+
+__attribute__((target("avx2"), flatten)) void foldAvx2(const unsigned char* t, std::size_t n,
+                                                       unsigned char* to,
+                                                       const std::array<unsigned char, 256>& f) {
+  foldWith<V256>(t, n, to, f);
+}
+
 }  // namespace
 #endif
 
@@ -368,6 +405,15 @@ void markCandidates(Level level, const unsigned char* t, std::size_t words, uint
   if (level == Level::Ssse3) return markSsse3(t, words, marks, lo, hi);
 #endif
   for (std::size_t w = 0; w < words; ++w) marks[w] = ~uint64_t{0};  // every place
+}
+
+void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
+                const std::array<unsigned char, 256>& table) {
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx2) return foldAvx2(t, n, to, table);
+  if (level == Level::Ssse3) return foldSsse3(t, n, to, table);
+#endif
+  for (std::size_t i = 0; i < n; ++i) to[i] = table[t[i]];
 }
 
 uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {

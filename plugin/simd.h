@@ -44,6 +44,11 @@ using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 
+// Folds the n bytes at t into to with table, which must be Windows-1251's own (cp1251::kFold):
+// the common bytes by arithmetic, the rest through the table.
+void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
+                const std::array<unsigned char, 256>& table);
+
 // The skeleton of a text for the disguised search (disguise.h): every byte through a coarse
 // key, separators left out (when asked), and a byte whose key is that of the byte just before
 // it left out too ("*" never is). Keys: a Cyrillic letter А-я its low five bits; a Latin letter
