@@ -19,6 +19,7 @@ void DisguisedMatcher::Workspace::releaseLarge() {
   search::releaseIfLarge(skeleton);
   search::releaseIfLarge(kept);
   search::releaseIfLarge(keptBefore);
+  search::releaseIfLarge(places);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(text);
   state.releaseLarge();
@@ -34,6 +35,20 @@ int bitCount(uint64_t x) {
   x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+// The place of the r-th set bit of x (from 0): the byte that holds it by the bytes' counts
+// added up in one multiplication, then the bit within it.
+std::size_t selectBit(uint64_t x, std::size_t r) {
+  uint64_t c = x - ((x >> 1) & 0x5555555555555555u);
+  c = (c & 0x3333333333333333u) + ((c >> 2) & 0x3333333333333333u);
+  c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  const uint64_t upTo = c * 0x0101010101010101u;  // byte k: the bits in bytes 0 to k
+  std::size_t byte = 0;
+  while (((upTo >> (8 * byte)) & 0xFF) <= r) ++byte;
+  if (byte > 0) r -= (upTo >> (8 * (byte - 1))) & 0xFF;
+  unsigned bits = static_cast<unsigned>(x >> (8 * byte)) & 0xFF;
+  for (; r > 0; --r) bits &= bits - 1;
+  return 8 * byte + static_cast<std::size_t>(__builtin_ctz(bits));
 }
 }  // namespace
 
@@ -73,11 +88,10 @@ void DisguisedMatcher::buildSkeleton(Workspace& work, std::string_view text) con
 // Where skeleton character k stands in the message (its length for one past the last).
 std::size_t DisguisedMatcher::placeOf(const Workspace& work, std::size_t k, std::size_t n) {
   if (k >= work.skeleton.size()) return n;
+  if (!work.places.empty()) return work.places[k];
   const auto at = std::upper_bound(work.keptBefore.begin(), work.keptBefore.end(), k);
   const std::size_t w = static_cast<std::size_t>(at - work.keptBefore.begin()) - 1;
-  uint64_t bits = work.kept[w];
-  for (std::size_t skip = k - work.keptBefore[w]; skip > 0; --skip) bits &= bits - 1;
-  return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
+  return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
 }
 
 // Whether some entry may occur: one has a stretch, or one looked for everywhere finds enough
@@ -133,8 +147,20 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
       work.stretches.push_back({a, b, search::kNone});
     }
   };
+  // Many occurrences: every skeleton character's place written out once is quicker than
+  // looking each up.
+  const auto placesIfMany = [&] {
+    work.places.clear();
+    if (work.found.size() < work.skeleton.size() / 64) return;
+    work.places.resize(work.skeleton.size());
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < work.kept.size(); ++w)
+      for (uint64_t bits = work.kept[w]; bits != 0; bits &= bits - 1)
+        work.places[k++] = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
+  };
   if (const auto* a = std::get_if<Automaton>(&search_)) {
     a->find(work.skeleton, work.found, work.search);
+    placesIfMany();
     for (const search::Occurrence& o : work.found) {
       const std::size_t end = o.start + a->patternLength(o.pattern);
       for (uint32_t q = o.pattern; q != search::kNone;
@@ -143,6 +169,7 @@ void DisguisedMatcher::findStretches(Workspace& work, std::string_view text) con
     }
   } else if (const auto* h = std::get_if<HashedSearch>(&search_)) {
     h->find(work.skeleton, work.found, work.search);
+    placesIfMany();
     for (const search::Occurrence& o : work.found) add(o.pattern, o.start);
   }
 }

@@ -54,6 +54,7 @@ class DisguisedMatcher {
     std::string skeleton;
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
+    std::vector<uint32_t> places;      // per skeleton character its place, when written out
     struct Stretch {
       uint32_t start, end, next;
     };
