@@ -203,7 +203,7 @@ const std::vector<disguise::Range>& DisguisedMatcher::rangesOf(Workspace& work,
 disguise::EntryText DisguisedMatcher::textOf(const Entry& e) const {
   const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + e.offset;
   const auto* mapped = reinterpret_cast<const unsigned char*>(mapped_.data()) + e.offset;
-  return {folded, mapped, e.size, e.stars, e.wordOnly, e.spaceable};
+  return {folded, mapped, e.size, e.stars, e.wordOnly, e.spaceable, e.starPair};
 }
 
 bool DisguisedMatcher::maskInPlace(Workspace& work, std::string_view text, std::string_view& result,

@@ -102,6 +102,7 @@ class DisguisedMatcher {
     bool wordOnly;          // made only of word characters: lookalikes apply
     bool spaceable;         // two or more characters, no separator, no "*": spaced applies
     bool everywhere;        // no skeleton of its own: looked for over the whole text
+    bool starPair = false;  // holds "**"
   };
 
   void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);

@@ -98,6 +98,8 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
     folded_.resize(entry.offset), mapped_.resize(entry.offset);
     return;
   }
+  entry.starPair =
+      std::string_view(folded_).substr(entry.offset).find("**") != std::string_view::npos;
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
   const std::string_view text = std::string_view(folded_).substr(entry.offset, entry.size);
   std::string skeleton = skeletonOf(text, true);

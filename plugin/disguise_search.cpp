@@ -22,6 +22,19 @@ void TextState::read(std::string_view text, const FoldTable& fold, simd::Level l
   for (std::size_t i = 0; i < n; ++i) live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
   live[n] = static_cast<uint32_t>(n);
   counted_ = false;
+  pairsCounted_ = false;
+}
+
+// The places i in [from, to) holding "*" with "*" after them.
+std::size_t TextState::starPairsIn(std::size_t from, std::size_t to) const {
+  std::size_t pairs = 0;
+  for (std::size_t i = from; i + 1 < to; ++i) pairs += folded[i] == '*' && folded[i + 1] == '*';
+  return pairs;
+}
+
+std::size_t TextState::starPairs() const {
+  if (!pairsCounted_) starPairs_ = starPairsIn(0, size()), pairsCounted_ = true;
+  return starPairs_;
 }
 
 void TextState::markWord(std::size_t i) const {
@@ -56,11 +69,14 @@ void TextState::releaseLarge() {
 void TextState::mask(std::size_t p, std::size_t to) {
   auto* f = reinterpret_cast<unsigned char*>(folded.data());
   const std::size_t n = size();
+  const std::size_t near = p > 0 ? p - 1 : 0, past = std::min(to + 1, n);
+  if (pairsCounted_) starPairs_ -= starPairsIn(near, past);
   for (std::size_t i = p; i < to; ++i) {
     if (f[i] == '*') continue;
     if (counted_) --count_[f[i]], ++count_['*'];
     f[i] = '*', live[i] = static_cast<uint32_t>(i + 1);
   }
+  if (pairsCounted_) starPairs_ += starPairsIn(near, past);
   // A word the masking cut: each rest holds a Cyrillic letter or not; one not yet worked out
   // is worked out from the text as it is when asked.
   if (p > 0 && marks_[p - 1] == 1) {
@@ -106,6 +122,8 @@ std::size_t EntrySearch::spacedAt(std::size_t p) const {
 // characters nor spelled out): the text must hold each of its characters, as often as the
 // entry does (once, with repeats, for all but "*").
 bool EntrySearch::mayOccur() const {
+  // Each "*" of the entry is one of the text: two together need two together.
+  if (entry_.starPair && text_.starPairs() == 0) return false;
   std::array<uint32_t, 256> need{};
   for (std::size_t i = 0; i < entry_.size; ++i) ++need[e_[i]];
   for (std::size_t i = 0; i < entry_.size; ++i) {

@@ -63,6 +63,8 @@ struct TextState {
     return marks_[i] != 0;
   }
   const std::array<uint32_t, 256>& count() const;
+  // How many places hold "*" with "*" after them.
+  std::size_t starPairs() const;
   // The first place from i on that does not hold "*" (size() if none).
   std::size_t nextLive(std::size_t i) {
     while (live[i] != i) i = live[i] = live[live[i]];
@@ -79,6 +81,9 @@ struct TextState {
   mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
   mutable std::array<uint32_t, 256> count_{};
   mutable bool counted_ = false;
+  mutable std::size_t starPairs_ = 0;
+  mutable bool pairsCounted_ = false;
+  std::size_t starPairsIn(std::size_t from, std::size_t to) const;
 };
 
 // An entry as the search needs it: folded, and mapped with lookalike().
@@ -89,6 +94,7 @@ struct EntryText {
   uint32_t stars;  // how many "*" it holds
   bool wordOnly;   // made of word characters: lookalikes apply
   bool spaceable;  // two or more characters, no separator, no "*": spaced applies
+  bool starPair;   // holds "**"
 };
 
 // A stretch [start, end) of the text.
