@@ -248,6 +248,16 @@ void DisguisedMatcher::forEachOccurrence(Workspace& work, std::string_view text,
   }
 }
 
+bool DisguisedMatcher::maskMessage(const DisguisedMatcher& allowed, Workspace& work,
+                                   Workspace& allowWork, std::string_view message,
+                                   std::string_view& result, const PastWindow& maskedPast) const {
+  const std::string_view window = message.substr(0, kWindow);
+  const bool masked = allowed.empty() ? maskInPlace(work, window, result)
+                                      : maskAllowing(allowed, work, allowWork, window, result);
+  if (masked || window.size() == message.size()) return masked;
+  return maskedPast(message.substr(window.size()));
+}
+
 Disguises DisguisedMatcher::neededFor(std::string_view text, std::string_view entry,
                                       std::size_t pos, std::size_t end) const {
   // The sets of disguises, fewest first.

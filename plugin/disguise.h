@@ -81,6 +81,15 @@ class DisguisedMatcher {
   using OccurrenceSink = std::function<void(std::size_t, std::size_t, std::size_t)>;
   void forEachOccurrence(Workspace& work, std::string_view text, const OccurrenceSink& sink) const;
 
+  // A whole message: its first kWindow characters masked here (allowed's maskings undone,
+  // unless allowed is empty); past them only whether anything would be masked there, for the
+  // notice, which maskedPast answers with the exact search. Returns whether anything was
+  // masked; result as maskInPlace's, for the window.
+  using PastWindow = std::function<bool(std::string_view)>;
+  bool maskMessage(const DisguisedMatcher& allowed, Workspace& work, Workspace& allowWork,
+                   std::string_view message, std::string_view& result,
+                   const PastWindow& maskedPast) const;
+
   // Which of the disguises caught an occurrence of entry over [pos, end) of text (as the
   // earlier maskings left it) needs: the fewest that give it, none when the text there is the
   // entry itself.

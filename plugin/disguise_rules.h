@@ -46,6 +46,9 @@ namespace disguise {
 
 enum : uint8_t { kLetter = 1, kCyrillic = 2, kDigit = 4, kWord = 8, kSeparator = 16 };
 
+// The separators, as listed above.
+inline constexpr std::string_view kSeparators = " \t.,-_!?:;'\"~+=/\\|()[]{}<>";
+
 // The classes above of every byte.
 inline constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> c{};
@@ -61,15 +64,14 @@ inline constexpr std::array<uint8_t, 256> kClass = [] {
   for (int b = '0'; b <= '9'; ++b) c[b] |= kDigit;
   for (int b = 0; b < 256; ++b)
     if ((c[b] & (kLetter | kDigit)) || b == '@') c[b] |= kWord;
-  for (const char s : std::string_view(" \t.,-_!?:;'\"~+=/\\|()[]{}<>"))
-    c[static_cast<unsigned char>(s)] |= kSeparator;
+  for (const char s : kSeparators) c[static_cast<unsigned char>(s)] |= kSeparator;
   return c;
 }();
 
-inline bool isLetterOrDigit(unsigned char b) { return kClass[b] & (kLetter | kDigit); }
-inline bool isCyrillic(unsigned char b) { return kClass[b] & kCyrillic; }
-inline bool isWordChar(unsigned char b) { return kClass[b] & kWord; }
-inline bool isSeparator(unsigned char b) { return kClass[b] & kSeparator; }
+constexpr bool isLetterOrDigit(unsigned char b) { return kClass[b] & (kLetter | kDigit); }
+constexpr bool isCyrillic(unsigned char b) { return kClass[b] & kCyrillic; }
+constexpr bool isWordChar(unsigned char b) { return kClass[b] & kWord; }
+constexpr bool isSeparator(unsigned char b) { return kClass[b] & kSeparator; }
 
 // The Cyrillic letter a folded character counts as with lookalikes (itself when none):
 // a b c e h k m o p t x y 0 3 4 6 @ and ё.
@@ -86,7 +88,7 @@ inline constexpr std::array<unsigned char, 256> kLookalike = [] {
   return m;
 }();
 
-inline unsigned char lookalike(unsigned char folded) { return kLookalike[folded]; }
+constexpr unsigned char lookalike(unsigned char folded) { return kLookalike[folded]; }
 
 }  // namespace disguise
 }  // namespace filter

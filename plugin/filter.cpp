@@ -135,18 +135,13 @@ char setAside[QV_OUT_SIZE];
 // DisguisedMatcher::kWindow characters are searched for them; past those, the exact search
 // still tells whether anything would be masked there, for the notice.
 bool maskDisguised(std::string_view message, std::string_view& result) {
-  const std::string_view window = message.substr(0, filter::DisguisedMatcher::kWindow);
-  bool masked = false;
-  if (disguisedAllow.empty())
-    masked = disguised.maskInPlace(disguisedWork, window, result);
-  else
-    masked =
-        disguised.maskAllowing(disguisedAllow, disguisedWork, disguisedAllowWork, window, result);
-  if (masked || window.size() == message.size()) return masked;
-  const std::string_view rest = message.substr(window.size());
-  std::string_view unused;
-  return allow.empty() ? matcher.maskInPlace(work, rest, 0, unused)
-                       : allow.maskInPlace(matcher, allowWork, rest, 0, unused);
+  return disguised.maskMessage(disguisedAllow, disguisedWork, disguisedAllowWork, message, result,
+                               [](std::string_view rest) {
+                                 std::string_view unused;
+                                 return allow.empty() ? matcher.maskInPlace(work, rest, 0, unused)
+                                                      : allow.maskInPlace(matcher, allowWork, rest,
+                                                                          0, unused);
+                               });
 }
 
 }  // namespace

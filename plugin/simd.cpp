@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "disguise_rules.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #define FILTER_SIMD_X86 1
@@ -202,15 +204,13 @@ constexpr PackTable kPack = [] {
 struct SeparatorMasks {
   alignas(16) uint8_t lo[16], hi[16];
 };
-constexpr SeparatorMasks kSeparators = [] {
+constexpr SeparatorMasks kSeparatorMasks = [] {
   SeparatorMasks m{};
   constexpr int highs[] = {0, 2, 3, 5, 7};
   for (int k = 0; k < 5; ++k) {
     m.hi[highs[k]] = static_cast<uint8_t>(1 << k);
     for (int l = 0; l < 16; ++l) {
-      const char c = static_cast<char>(highs[k] * 16 + l);
-      if (c != 0 &&
-          std::string_view(" \t.,-_!?:;'\"~+=/\\|()[]{}<>").find(c) != std::string_view::npos)
+      if (disguise::isSeparator(static_cast<unsigned char>(highs[k] * 16 + l)))
         m.lo[l] |= static_cast<uint8_t>(1 << k);
     }
   }
@@ -247,7 +247,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
   const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), ones = V::all(-1);
   const V latinLo = V::loadMasks(keys.latin.data()), latinHi = V::loadMasks(keys.latin.data() + 16);
   const V digits = V::loadMasks(keys.digits.data());
-  const V sepLo = V::loadMasks(kSeparators.lo), sepHi = V::loadMasks(kSeparators.hi);
+  const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
   const auto select = [](V mask, V a, V b) { return (a & mask) | b.andNot(mask); };
   const uint64_t blockBits = (uint64_t{1} << W) - 1;
@@ -418,10 +418,7 @@ void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned cha
 
 uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
   if (b == '*') return kSkeletonStar;
-  if (keys.dropSeparators && b != 0 &&
-      std::string_view(" \t.,-_!?:;'\"~+=/\\|()[]{}<>").find(static_cast<char>(b)) !=
-          std::string_view::npos)
-    return kSkeletonDrop;
+  if (keys.dropSeparators && disguise::isSeparator(b)) return kSkeletonDrop;
   if (b >= 0xC0) return b & 0x1F;
   if (b == 0xA8 || b == 0xB8) return keys.yo;
   if (b == '@') return keys.at;

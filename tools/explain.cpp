@@ -28,18 +28,19 @@ namespace {
 // allow.txt undoes among them) and whether any stays.
 bool maskDisguised(const Filter& f, std::string_view message, std::string& text,
                    std::vector<filter::MaskStep>* steps) {
-  const std::string_view window = message.substr(0, filter::DisguisedMatcher::kWindow);
   filter::DisguisedMatcher::Workspace work, allowWork;
   std::string_view result;
-  const bool masked = f.allowed.empty()
-                          ? f.words.maskInPlace(work, window, result)
-                          : f.words.maskAllowing(f.allowed, work, allowWork, window, result);
+  const bool masked =
+      f.words.maskMessage(f.allowed, work, allowWork, message, result, [&](std::string_view rest) {
+        return (f.allow.empty() ? f.matcher.mask(rest, nullptr, 0)
+                                : f.allow.mask(f.matcher, rest, 0))
+            .masked;
+      });
   text.assign(result);
-  if (steps) f.words.maskInPlace(work, window, result, steps);
-  if (masked || window.size() == message.size()) return masked;
-  const std::string_view rest = message.substr(window.size());
-  return (f.allow.empty() ? f.matcher.mask(rest, nullptr, 0) : f.allow.mask(f.matcher, rest, 0))
-      .masked;
+  // Every masking of the window, those allow.txt undoes among them.
+  if (steps)
+    f.words.maskInPlace(work, message.substr(0, filter::DisguisedMatcher::kWindow), result, steps);
+  return masked;
 }
 
 // "lookalikes, repeats" and the like: the disguises a masking needed, or "".
