@@ -68,10 +68,13 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
   const std::vector<uint32_t> patternAt = numberPatterns(folded, trie, classOf);
   if (patternLength_.empty()) {  // nothing to find
     table_ = table == Table::Auto ? Table::Bytes : table;
+    if (table_ == Table::Grams) gramLevel_ = gramKernel(prefilter);
     return;
   }
   const std::vector<uint32_t> outState = buildChains(trie, patternAt);
   buildTables(trie, patternAt, outState, table);
+  if ((table == Table::Auto && table_ == Table::ClassesEightParts) || table == Table::Grams)
+    chooseGrams(folded, fold, table, prefilter);
   // Where a pattern can start, from its first bytes: for tables in the first-level cache,
   // where the scan is quick anyway once it runs only near the candidates.
   const bool inCache = delta_.size() * sizeof(uint32_t) <= kCacheBytes;
@@ -240,9 +243,36 @@ void Automaton::buildTables(const Trie& trie, const std::vector<uint32_t>& patte
   }
 }
 
+simd::Level Automaton::gramKernel(Prefilter::Level level) {
+  const bool asked = level == Prefilter::Level::Auto || level == Prefilter::Level::Avx2;
+  return asked && simd::supported() == simd::Level::Avx2 ? simd::Level::Avx2 : simd::Level::Off;
+}
+
+// The four-letter filter for a table out of cache: when forced, or when the processor has its
+// kernel and it lets through few places. The table itself is then never read, and given back.
+void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
+                            Prefilter::Level level) {
+  const simd::Level kernel = gramKernel(level);
+  if (table == Table::Auto && kernel != simd::Level::Avx2) return;
+  GramFilter grams(fold);
+  std::vector<std::string_view> patterns;
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (folded.kind[i] == Kind::Plain) {
+      grams.add(folded[i]);
+      patterns.push_back(folded[i]);
+    }
+  if (table == Table::Auto && grams.passRate() > kMaxGramRate) return;
+  grams_ = std::move(grams);
+  starts_ = StartTable(patterns, fold);
+  gramLevel_ = kernel;
+  table_ = Table::Grams;
+  std::vector<uint32_t>().swap(delta_);
+}
+
 std::size_t Automaton::memoryBytes() const {
   return sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
          direct_.capacity() * sizeof(uint16_t) + match_.capacity() * sizeof(Match) +
+         grams_.memoryBytes() + starts_.memoryBytes() +
          (nextPattern_.capacity() + patternLength_.capacity() + enter_.capacity() +
           leave_.capacity()) *
              sizeof(uint32_t);
@@ -344,12 +374,41 @@ bool Automaton::occursWith(std::string_view text) const {
   return false;
 }
 
+// Every pattern starting at each place the filter lets through; then, of those ending at one
+// place, the one starting first (the longest: the others are down its chain), in order of
+// position. Occurrences are collected in order of start, shorter ones first at one start.
+template <bool kFirst>
+bool Automaton::findByGrams(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits,
+                            search::Workspace& work) const {
+  grams_.mark(t, n, work.marks, gramLevel_);
+  std::vector<Occurrence>& found = work.parts[0];
+  found.clear();
+  const std::vector<uint64_t>& marks = work.marks;
+  for (std::size_t w = 0; w < marks.size(); ++w)
+    for (uint64_t m = marks[w]; m; m &= m - 1) {
+      starts_.startsAt(t, n, w * 64 + static_cast<std::size_t>(__builtin_ctzll(m)), found);
+      if (kFirst && !found.empty()) return true;
+    }
+  const auto end = [&](const Occurrence& o) { return o.start + patternLength_[o.pattern]; };
+  bool sorted = true;
+  for (std::size_t k = 1; k < found.size() && sorted; ++k)
+    sorted = end(found[k - 1]) < end(found[k]);
+  if (!sorted)
+    std::sort(found.begin(), found.end(), [&](const Occurrence& a, const Occurrence& b) {
+      return end(a) != end(b) ? end(a) < end(b) : a.start < b.start;
+    });
+  for (std::size_t k = 0; k < found.size(); ++k)
+    if (k == 0 || end(found[k]) != end(found[k - 1])) hits.push_back(found[k]);
+  return !found.empty();
+}
+
 // The same scans as find(), stopping at the first occurrence: the prefiltered one where the
 // prefilter is on (a long clean message is then looked at mostly 32 bytes at a time).
 bool Automaton::occursIn(std::string_view text, search::Workspace& work) const {
   if (patternLength_.empty()) return false;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   std::vector<Occurrence> none;
+  if (table_ == Table::Grams) return findByGrams<true>(t, text.size(), none, work);
   if (prefilter_.on())
     return table_ == Table::Bytes
                ? scanFiltered<Step::Direct, true>(t, text.size(), none, work.marks)
@@ -362,6 +421,7 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits,
   if (patternLength_.empty()) return;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
+  if (table_ == Table::Grams) return (void)findByGrams<false>(t, n, hits, work);
   if (prefilter_.on())
     return (void)(table_ == Table::Bytes
                       ? scanFiltered<Step::Direct, false>(t, n, hits, work.marks)

@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "grams.h"
 #include "prefilter.h"
 #include "search.h"
 
@@ -43,8 +44,12 @@ class Automaton {
   // prefilter's candidate places (or whole, in four interleaved parts, with the prefilter
   // off); ClassesEightParts is scanned in eight parts, where more parts overlap more of the
   // waiting on memory. Auto picks by size; a forced choice that the automaton cannot take
-  // (Bytes on a large automaton) falls back to Classes.
-  enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts };
+  // (Bytes on a large automaton) falls back to Classes. Grams: no table is read at all; the
+  // places the four-letter filter lets through (grams.h) are confirmed by the start table,
+  // for large lists whose filter lets through few places of Russian text (at most
+  // kMaxGramRate), where every table lookup would wait on memory.
+  enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts, Grams };
+  static constexpr double kMaxGramRate = 0.08;
   static constexpr std::size_t kByteStates = 128;
 
   // The largest table the automaton may have; lists needing more use the hashed form.
@@ -57,7 +62,9 @@ class Automaton {
   static bool fits(const search::Entries& folded);
 
   Automaton() = default;
-  // Builds the automaton of the entries of kind Plain. Entries (of either searched kind) that
+  // Builds the automaton of the entries of kind Plain. With Grams, prefilter is the level of
+  // the four-letter filter: Avx2 or Auto (on a processor with AVX2) for its vector kernel,
+  // any other for its plain loop. Entries (of either searched kind) that
   // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
   // done, the text holds none of its occurrences, so neither does it hold one of theirs.
   Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
@@ -86,6 +93,9 @@ class Automaton {
   uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 
   Table table() const { return table_; }
+  // The level of the four-letter filter's kernel (Off for its plain loop, and with any other
+  // table).
+  simd::Level gramLevel() const { return gramLevel_; }
   // The prefilter's level: Off for the table out of cache, and where it would let through
   // too many places.
   Prefilter::Level prefilter() const { return prefilter_.level(); }
@@ -121,6 +131,14 @@ class Automaton {
                  std::vector<search::Occurrence>* more) const;
   template <Step S>
   bool occursWith(std::string_view text) const;
+  // With Grams: the occurrences of the places the filter lets through, the longest ending at
+  // each place in order of position (with kFirst only whether there is one).
+  template <bool kFirst>
+  bool findByGrams(const unsigned char* text, std::size_t n, std::vector<search::Occurrence>& hits,
+                   search::Workspace& work) const;
+  static simd::Level gramKernel(Prefilter::Level level);
+  void chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
+                   Prefilter::Level level);
   // The longest pattern's occurrence ending at index i, in the match state numbered index.
   search::Occurrence occurrence(std::size_t i, uint64_t index) const {
     const Match m = match_[index];
@@ -128,7 +146,10 @@ class Automaton {
   }
 
   Table table_ = Table::Classes;
-  Prefilter prefilter_;                // with the tables in cache
+  Prefilter prefilter_;  // with the tables in cache
+  GramFilter grams_;     // with Grams
+  StartTable starts_;
+  simd::Level gramLevel_ = simd::Level::Off;
   std::array<uint32_t, 256> class_{};  // message byte -> its class (column of delta_)
   uint32_t classes_ = 1;
   std::vector<uint32_t> delta_;       // next state, premultiplied by classes_

@@ -232,6 +232,11 @@ Prefilter::Level Matcher::prefilter() const {
   return a ? a->prefilter() : Prefilter::Level::Off;
 }
 
+simd::Level Matcher::gramLevel() const {
+  const auto* a = std::get_if<Automaton>(&search_);
+  return a ? a->gramLevel() : simd::Level::Off;
+}
+
 Automaton::Table Matcher::table() const {
   const auto* a = std::get_if<Automaton>(&search_);
   return a ? a->table() : Automaton::Table::Auto;

@@ -64,8 +64,9 @@ class Matcher {
   enum class Form { Auto, Automaton, Hashed };
   struct Options {
     Form form = Form::Auto;
-    Automaton::Table table = Automaton::Table::Auto;      // for the automaton
-    Prefilter::Level prefilter = Prefilter::Level::Auto;  // for its tables in cache
+    Automaton::Table table = Automaton::Table::Auto;  // for the automaton
+    // For its tables in cache; with Automaton::Table::Grams, for the filter's kernel.
+    Prefilter::Level prefilter = Prefilter::Level::Auto;
   };
 
   // Calls back with every entry of a list, in list order.
@@ -117,6 +118,7 @@ class Matcher {
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
   Automaton::Table table() const;
   Prefilter::Level prefilter() const;
+  simd::Level gramLevel() const;  // of the four-letter filter's kernel (Automaton::gramLevel)
 
   // Bytes held by the matcher's tables.
   std::size_t memoryBytes() const;

@@ -44,6 +44,20 @@ using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 
+// The codes of the large lists' filter (grams.h): a byte from 0x40 on its low five bits (a
+// letter and its capital alike), any byte below kGramOther.
+inline constexpr unsigned char kGramOther = 0x1A;
+constexpr unsigned char gramCode(unsigned char b) {
+  return b < 0x40 ? kGramOther : static_cast<unsigned char>(b & 0x1F);
+}
+
+// Sets in marks (64 places a word, (n + 63) / 64 words, cleared first) every place i < n - 3 of
+// the n bytes at t whose row (codes of places i, i + 1, i + 2) has bit 32 + the code of place
+// i + 3, and the last three places. rows has 2^15 rows; level Avx2 (one the processor has)
+// for the vector kernel, any other for the plain loop.
+void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
+               uint64_t* marks);
+
 // Folds the n bytes at t into to with table, which must be Windows-1251's own (cp1251::kFold):
 // the common bytes by arithmetic, the rest through the table.
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,

@@ -180,6 +180,11 @@ inline void expectBuilt(const Matcher& m, const SearchForm& form, bool exact = t
   if (asked != Prefilter::Level::Auto && m.prefilter() != Prefilter::Level::Off) {
     EXPECT_EQ(m.prefilter(), std::min(asked, Prefilter::supported())) << form.name;
   }
+  // The four-letter filter runs its kernel when asked for AVX2 and the processor has it.
+  if (m.table() == Automaton::Table::Grams) {
+    const bool kernel = asked == Prefilter::Level::Avx2 && simd::supported() == simd::Level::Avx2;
+    EXPECT_EQ(m.gramLevel(), kernel ? simd::Level::Avx2 : simd::Level::Off) << form.name;
+  }
 }
 
 const WordList& builtins() {
@@ -424,7 +429,9 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
       std::string text(2000 + pick(3000), ' ');
       for (char& ch : text) ch = alpha[pick(alpha.size())];
       const MaskResult slow = literalMask(text, list);
-      reachedLargeTable |= Matcher(list).table() == Automaton::Table::ClassesEightParts;
+      const Automaton::Table chosen = Matcher(list).table();
+      reachedLargeTable |=
+          chosen == Automaton::Table::ClassesEightParts || chosen == Automaton::Table::Grams;
       for (const SearchForm& form : searchForms()) {
         const Matcher m(list, form.options);
         expectBuilt(m, form, false);
@@ -448,6 +455,7 @@ TEST(Matcher, PicksTheFormBySize) {
   EXPECT_EQ(Matcher(builtins()).prefilter(), Prefilter::supported());
   for (const SearchForm& form : searchForms())
     if (form.options.table != Automaton::Table::ClassesEightParts &&
+        form.options.table != Automaton::Table::Grams &&
         form.options.form == Matcher::Form::Automaton) {
       EXPECT_EQ(Matcher(builtins(), form.options).prefilter(),
                 std::min(form.options.prefilter, Prefilter::supported()))
@@ -464,10 +472,24 @@ TEST(Matcher, PicksTheFormBySize) {
   WordList letters;
   for (const char c : cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя")) letters.push_back(std::string(1, c));
   EXPECT_EQ(Matcher(letters).prefilter(), Prefilter::Level::Off);
+  // A table out of cache: the four-letter filter where the processor has its kernel and it
+  // lets through few places ("q" and digits are rare in Russian text), the table in eight
+  // parts where it would let through many (every three of Russian's eleven commonest letters).
   WordList large;
   for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
-  EXPECT_EQ(Matcher(large).table(), Automaton::Table::ClassesEightParts);
+  const bool avx2 = simd::supported() == simd::Level::Avx2;
+  EXPECT_EQ(Matcher(large).table(),
+            avx2 ? Automaton::Table::Grams : Automaton::Table::ClassesEightParts);
   EXPECT_EQ(Matcher(large).form(), Matcher::Form::Automaton);
+  const std::string common = cp("оеаинтсрвлк");
+  WordList frequent;
+  for (const char a : common)
+    for (const char b : common)
+      for (const char c : common) frequent.push_back({a, b, c});
+  EXPECT_EQ(Matcher(frequent).table(), Automaton::Table::ClassesEightParts);
+  // Forced, the filter is taken whatever it lets through.
+  EXPECT_EQ(Matcher(frequent, {Matcher::Form::Automaton, Automaton::Table::Grams}).table(),
+            Automaton::Table::Grams);
 }
 
 // allow.txt against the literal steps and the undo rule, on the same kind of random lists and

@@ -27,6 +27,8 @@ inline const std::vector<SearchForm>& searchForms() {
       {"ClassTableAvx2", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Avx2}},
       {"ClassTableEightParts",
        {Matcher::Form::Automaton, T::ClassesEightParts, Prefilter::Level::Off}},
+      {"GramFilter", {Matcher::Form::Automaton, T::Grams, Prefilter::Level::Off}},
+      {"GramFilterAvx2", {Matcher::Form::Automaton, T::Grams, Prefilter::Level::Avx2}},
       {"Hashed", {Matcher::Form::Hashed, T::Auto, Prefilter::Level::Off}},
   };
   return forms;
