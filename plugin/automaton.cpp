@@ -383,12 +383,11 @@ bool Automaton::findByGrams(const unsigned char* t, std::size_t n, std::vector<O
   grams_.mark(t, n, work.marks, gramLevel_);
   std::vector<Occurrence>& found = work.parts[0];
   found.clear();
-  const std::vector<uint64_t>& marks = work.marks;
-  for (std::size_t w = 0; w < marks.size(); ++w)
-    for (uint64_t m = marks[w]; m; m &= m - 1) {
-      starts_.startsAt(t, n, w * 64 + static_cast<std::size_t>(__builtin_ctzll(m)), found);
-      if (kFirst && !found.empty()) return true;
-    }
+  const std::size_t places = starts_.sift(t, n, work.marks, work.places);
+  for (std::size_t k = 0; k < places; ++k) {
+    starts_.startsAt(t, n, work.places[k], found);
+    if (kFirst && !found.empty()) return true;
+  }
   const auto end = [&](const Occurrence& o) { return o.start + patternLength_[o.pattern]; };
   bool sorted = true;
   for (std::size_t k = 1; k < found.size() && sorted; ++k)

@@ -14,6 +14,13 @@ constexpr uint32_t kAllCodes = ~uint32_t{0};
 
 uint32_t rowOf(unsigned a, unsigned b, unsigned c) { return a << 10 | b << 5 | c; }
 
+// A set of codes with code c at bit 31 - c, as the rows hold them.
+uint32_t reversed(uint32_t set) {
+  uint32_t r = 0;
+  for (unsigned c = 0; c < 32; ++c) r |= (set >> c & 1) << (31 - c);
+  return r;
+}
+
 // Calls back with every code of a set.
 template <class F>
 void eachCode(uint32_t set, F f) {
@@ -31,7 +38,8 @@ void GramFilter::add(std::string_view folded) {
   uint32_t set[4];
   for (std::size_t k = 0; k < 4; ++k)
     set[k] = k < folded.size() ? codesOf_[static_cast<unsigned char>(folded[k])] : kAllCodes;
-  const uint64_t high = uint64_t{set[3]} << 32;
+  const uint64_t high = uint64_t{reversed(set[3])} << 32;
+  const uint32_t low = reversed(set[0]);
   eachCode(set[0], [&](unsigned a) {
     eachCode(set[1], [&](unsigned b) {
       eachCode(set[2], [&](unsigned c) { rows_[rowOf(a, b, c)] |= high; });
@@ -39,7 +47,7 @@ void GramFilter::add(std::string_view folded) {
   });
   eachCode(set[1], [&](unsigned b) {
     eachCode(set[2], [&](unsigned c) {
-      eachCode(set[3], [&](unsigned d) { rows_[rowOf(b, c, d)] |= set[0]; });
+      eachCode(set[3], [&](unsigned d) { rows_[rowOf(b, c, d)] |= low; });
     });
   });
 }
@@ -55,7 +63,7 @@ double GramFilter::passRate() const {
   for (double& x : p) x /= all;
   double rate = 0;
   for (uint32_t r = 0; r < kRows; ++r) {
-    const uint32_t high = static_cast<uint32_t>(rows_[r] >> 32);
+    const uint32_t high = reversed(static_cast<uint32_t>(rows_[r] >> 32));
     if (high == 0) continue;
     double next = 0;
     eachCode(high, [&](unsigned d) { next += p[d]; });
@@ -70,13 +78,14 @@ void GramFilter::mark(const unsigned char* text, std::size_t n, std::vector<uint
   simd::markGrams(level, text, n, rows_.data(), marks.data());
 }
 
+uint32_t StartTable::codesIndex(const unsigned char* folded, std::size_t k) {
+  uint32_t index = 0;
+  for (std::size_t j = 0; j < k; ++j) index = index << 5 | GramFilter::code(folded[j]);
+  return index;
+}
+
 StartTable::StartTable(const std::vector<std::string_view>& patterns, const FoldTable& fold)
     : fold_(fold) {
-  offset_.push_back(0);
-  for (const std::string_view p : patterns) {
-    text_.append(p);
-    offset_.push_back(static_cast<uint32_t>(text_.size()));
-  }
   // The patterns by key (bytes held, then the bytes), shorter ones first within a key.
   struct Keyed {
     uint32_t bytes, key, length, pattern;
@@ -90,7 +99,6 @@ StartTable::StartTable(const std::vector<std::string_view>& patterns, const Fold
     uint32_t key = 0;
     for (uint32_t k = 0; k < bytes; ++k) key |= uint32_t{static_cast<unsigned char>(p[k])} << 8 * k;
     keyed.push_back({bytes, key, static_cast<uint32_t>(p.size()), q});
-    keyBytes_ |= 1u << (bytes - 1);
   }
   std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
     return std::tie(a.bytes, a.key, a.length, a.pattern) <
@@ -100,51 +108,163 @@ StartTable::StartTable(const std::vector<std::string_view>& patterns, const Fold
   for (std::size_t i = 0; i < keyed.size(); ++i)
     groups += i == 0 || keyed[i].bytes != keyed[i - 1].bytes || keyed[i].key != keyed[i - 1].key;
   std::size_t size = 16;
-  while (size < 2 * groups) size *= 2;
-  slots_.assign(size, Slot{0, 0, 0, 0});
+  while (size * 2 < groups * 3) size *= 2;  // at most two thirds full
+  Slot empty{};
+  empty.pattern = search::kNone;
+  slots_.assign(size, empty);
   mask_ = static_cast<uint32_t>(size - 1);
-  members_.reserve(keyed.size());
+  for (std::size_t k = 0; k < 3; ++k)
+    shortKeys_[k].assign(((std::size_t{1} << 5 * (k + 1)) + 63) / 64, 0);
+  for (unsigned b = 0; b < 256; ++b) foldedCode_[b] = GramFilter::code(fold[b]);
+  for (std::size_t k = 0; k < 5; ++k)
+    sieve_[k].assign(((std::size_t{1} << kSiftBits[k]) + 63) / 64, 0);
+  for (const std::string_view p : patterns) {
+    if (p.empty()) continue;
+    uint32_t codes = 0;
+    for (std::size_t k = 0; k < 5; ++k)
+      codes = codes << 5 | (k < p.size() ? GramFilter::code(static_cast<unsigned char>(p[k])) : 0);
+    const unsigned length = static_cast<unsigned>(std::min<std::size_t>(p.size(), 5));
+    const uint32_t index = siftIndex(codes, length);
+    sieve_[length - 1][index >> 6] |= uint64_t{1} << (index & 63);
+  }
+  std::vector<uint32_t> members;
   for (std::size_t i = 0; i < keyed.size();) {
+    members.clear();
     std::size_t end = i;
     while (end < keyed.size() && keyed[end].bytes == keyed[i].bytes &&
            keyed[end].key == keyed[i].key)
-      members_.push_back(keyed[end++].pattern);
-    uint32_t s = hash(keyed[i].key, keyed[i].bytes) & mask_;
-    while (slots_[s].count != 0) s = (s + 1) & mask_;
-    slots_[s] = {keyed[i].key, static_cast<uint32_t>(members_.size() - (end - i)),
-                 static_cast<uint32_t>(end - i), keyed[i].bytes};
+      members.push_back(keyed[end++].pattern);
+    addGroup(patterns, members.data(), members.size(), keyed[i].key, keyed[i].bytes);
     i = end;
+  }
+}
+
+uint32_t StartTable::siftIndex(uint32_t codes, unsigned length) {
+  switch (length) {
+    case 5: return (codes * 0x9E3779B1u) >> (32 - kSiftBits[4]);
+    case 4: return ((codes >> 5) * 0x85EBCA77u) >> (32 - kSiftBits[3]);
+    default: return codes >> 5 * (5 - length);  // exact: 5, 10 or 15 bits
+  }
+}
+
+std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
+                             const std::vector<uint64_t>& marks,
+                             std::vector<uint32_t>& places) const {
+  if (places.size() < n) places.resize(n);  // room for every place, kept from call to call
+  uint32_t* out = places.data();
+  std::size_t kept = 0;
+  const std::size_t tested = n >= 4 ? n - 4 : 0;  // places with five bytes
+  const auto bit = [&](unsigned length, uint32_t codes) {
+    const uint32_t index = siftIndex(codes, length);
+    return sieve_[length - 1][index >> 6] >> (index & 63) & 1;
+  };
+  for (std::size_t w = 0; w < marks.size(); ++w)
+    for (uint64_t m = marks[w]; m; m &= m - 1) {
+      const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+      uint64_t keep = 1;
+      if (i < tested) {
+        const uint32_t codes = uint32_t{foldedCode_[t[i]]} << 20 |
+                               uint32_t{foldedCode_[t[i + 1]]} << 15 |
+                               uint32_t{foldedCode_[t[i + 2]]} << 10 |
+                               uint32_t{foldedCode_[t[i + 3]]} << 5 | foldedCode_[t[i + 4]];
+        keep = bit(5, codes) | bit(4, codes) | bit(3, codes) | bit(2, codes) | bit(1, codes);
+      }
+      out[kept] = static_cast<uint32_t>(i);
+      kept += keep;
+    }
+  return kept;
+}
+
+// One group into its slot: the shortest pattern there, the others as records; every pattern's
+// text into text_.
+void StartTable::addGroup(const std::vector<std::string_view>& patterns, const uint32_t* members,
+                          std::size_t count, uint32_t key, uint32_t bytes) {
+  keyBytes_ |= 1u << (bytes - 1);
+  if (bytes < 4) {
+    const std::string_view p = patterns[members[0]];
+    const uint32_t index = codesIndex(reinterpret_cast<const unsigned char*>(p.data()), bytes);
+    shortKeys_[bytes - 1][index >> 6] |= uint64_t{1} << (index & 63);
+  }
+  const auto append = [&](uint32_t q) {
+    const auto offset = static_cast<uint32_t>(text_.size());
+    text_.append(patterns[q]);
+    return Record{q, offset, static_cast<uint32_t>(patterns[q].size())};
+  };
+  const Record shortest = append(members[0]);
+  Slot slot{};
+  slot.key = key;
+  slot.pattern = shortest.pattern;
+  slot.length = shortest.length;
+  slot.offset = shortest.offset;
+  slot.rest = static_cast<uint32_t>(records_.size());
+  slot.others = static_cast<uint32_t>(count - 1);
+  slot.bytes = static_cast<uint8_t>(bytes);
+  const std::string_view p = patterns[members[0]];
+  for (std::size_t k = bytes; k < p.size() && k < bytes + kTail; ++k) slot.tail[k - bytes] = p[k];
+  for (std::size_t m = 1; m < count; ++m) records_.push_back(append(members[m]));
+  uint32_t s = hash(key, bytes) & mask_;
+  while (slots_[s].pattern != search::kNone) s = (s + 1) & mask_;
+  slots_[s] = slot;
+}
+
+// Whether the text at place i holds the pattern of that text and length from byte from on.
+inline bool StartTable::matches(const unsigned char* t, std::size_t i, uint32_t from,
+                                uint32_t offset, uint32_t length) const {
+  const char* p = text_.data() + offset;
+  for (uint32_t k = from; k < length; ++k)
+    if (fold_[t[i + k]] != static_cast<unsigned char>(p[k])) return false;
+  return true;
+}
+
+inline void StartTable::probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key,
+                              uint32_t bytes, std::vector<search::Occurrence>& found) const {
+  for (uint32_t s = hash(key, bytes) & mask_;; s = (s + 1) & mask_) {
+    const Slot& slot = slots_[s];
+    if (slot.pattern == search::kNone) return;
+    if (slot.key != key || slot.bytes != bytes) continue;
+    if (slot.length > left) return;  // the others are longer still
+    // The bytes in the slot first: most places end there.
+    const std::size_t inSlot = std::min<std::size_t>(slot.length, bytes + kTail);
+    std::size_t k = bytes;
+    while (k < inSlot && fold_[t[i + k]] == static_cast<unsigned char>(slot.tail[k - bytes])) ++k;
+    if (k == inSlot && matches(t, i, static_cast<uint32_t>(k), slot.offset, slot.length))
+      found.push_back({slot.pattern, static_cast<uint32_t>(i)});
+    for (uint32_t r = slot.rest; r < slot.rest + slot.others; ++r) {
+      const Record& other = records_[r];
+      if (other.length > left) break;
+      if (matches(t, i, bytes, other.offset, other.length))
+        found.push_back({other.pattern, static_cast<uint32_t>(i)});
+    }
+    return;
   }
 }
 
 void StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
                           std::vector<search::Occurrence>& found) const {
   const std::size_t left = n - i;
-  uint32_t key = 0;
-  for (uint32_t bytes = 1; bytes <= 4 && bytes <= left; ++bytes) {
-    key |= uint32_t{fold_[t[i + bytes - 1]]} << 8 * (bytes - 1);
-    if (!(keyBytes_ >> (bytes - 1) & 1)) continue;
-    uint32_t s = hash(key, bytes) & mask_;
-    for (; slots_[s].count != 0; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.key != key || slot.bytes != bytes) continue;
-      for (uint32_t m = slot.first; m < slot.first + slot.count; ++m) {
-        const uint32_t q = members_[m];
-        const uint32_t length = offset_[q + 1] - offset_[q];
-        if (length > left) break;  // the rest are longer still
-        const char* p = text_.data() + offset_[q];
-        uint32_t k = bytes;
-        while (k < length && fold_[t[i + k]] == static_cast<unsigned char>(p[k])) ++k;
-        if (k == length) found.push_back({q, static_cast<uint32_t>(i)});
-      }
-      break;
-    }
+  const std::size_t have = std::min<std::size_t>(left, 4);
+  uint32_t key = 0, codes = 0;
+  for (std::size_t k = 0; k < have; ++k) {
+    const unsigned char f = fold_[t[i + k]];
+    key |= uint32_t{f} << 8 * k;
+    if (k < 3) codes = codes << 5 | GramFilter::code(f);
   }
+  // Keys of fewer than four bytes where their codes say one may stand.
+  for (uint32_t bytes = 1; bytes <= have && bytes < 4; ++bytes) {
+    if (!(keyBytes_ >> (bytes - 1) & 1)) continue;
+    const uint32_t index = codes >> 5 * (std::min<std::size_t>(have, 3) - bytes);
+    if (shortKeys_[bytes - 1][index >> 6] >> (index & 63) & 1)
+      probe(t, left, i, key & ((1u << 8 * bytes) - 1), bytes, found);
+  }
+  if (have == 4 && (keyBytes_ & 8)) probe(t, left, i, key, 4, found);
 }
 
 std::size_t StartTable::memoryBytes() const {
-  return slots_.capacity() * sizeof(Slot) + members_.capacity() * sizeof(uint32_t) +
-         text_.capacity() + offset_.capacity() * sizeof(uint32_t);
+  std::size_t bytes =
+      slots_.capacity() * sizeof(Slot) + records_.capacity() * sizeof(Record) + text_.capacity();
+  for (const auto& keys : shortKeys_) bytes += keys.capacity() * sizeof(uint64_t);
+  for (const auto& bits : sieve_) bytes += bits.capacity() * sizeof(uint64_t);
+  return bytes;
 }
 
 }  // namespace filter

@@ -9,12 +9,13 @@
 // filter lets through every true start whatever the fold table.
 //
 // Rows: a table of 2^15 rows of 64 bits indexed by the codes of three places (a b c). A pattern
-// whose first four characters have codes a b c d sets bit 32 + d of row (a b c) and bit a of row
-// (b c d); a shorter one lets any code stand for its missing characters. So place i is a
-// candidate exactly when bit 32 + c(i + 3) of row (c(i) c(i+1) c(i+2)) is set, and just as
-// exactly when bit c(i - 1) of row (c(i) c(i+1) c(i+2)) says place i - 1 is one: one row tests
-// two neighbouring places, and the vector kernel loads a row for every other place only. The
-// table is 256 KiB, which stays in the second-level cache where the automaton's does not.
+// whose first four characters have codes a b c d sets bit 63 - d of row (a b c) and bit 31 - a
+// of row (b c d); a shorter one lets any code stand for its missing characters. So place i is a
+// candidate exactly when row (c(i) c(i+1) c(i+2)) has bit 63 - c(i+3), and place i - 1 exactly
+// when the same row has bit 31 - c(i-1): one row tests two neighbouring places, and the vector
+// kernel loads a row for every other place only (the bits stand reversed so that shifting a
+// half left by the code brings its bit to the top). The table is 256 KiB, which stays in the
+// second-level cache where the automaton's does not.
 //
 // The candidates are confirmed by the start table: the patterns grouped by their first four
 // folded bytes (all of them, for the shorter ones), compared in full where a group's bytes
@@ -67,12 +68,23 @@ class GramFilter {
 };
 
 // The patterns grouped by their first min(length, 4) folded bytes, for confirming the places
-// the filter lets through: every pattern that starts at a place, compared in full.
+// the filter lets through: every pattern that starts at a place, compared in full. A group's
+// shortest pattern stands in its slot with the bytes after the key that fit there, so that a
+// place is mostly refused (or confirmed) by one slot, a single cache line; keys of one to three
+// bytes are looked up only where a bitset of their codes says one may stand.
 class StartTable {
  public:
   StartTable() = default;
   // From the patterns' folded texts, in pattern order.
   StartTable(const std::vector<std::string_view>& patterns, const FoldTable& fold);
+
+  // Of the places marked in marks, those where a pattern may start by the codes of their
+  // first five folded bytes (hashed for five and four, exact for fewer), into places in order;
+  // returns how many (places holds at least n, its other values are of no meaning). A test
+  // without branches, which most places the filter lets through fail. The last four places of
+  // the text are always kept.
+  std::size_t sift(const unsigned char* text, std::size_t n, const std::vector<uint64_t>& marks,
+                   std::vector<uint32_t>& places) const;
 
   // Appends an occurrence for every pattern that starts at place i of the n bytes of text
   // (folded through the table), shorter ones first.
@@ -82,22 +94,45 @@ class StartTable {
   std::size_t memoryBytes() const;
 
  private:
-  struct Slot {
-    uint32_t key;    // the group's first bytes, the first in the low byte
-    uint32_t first;  // its patterns: members_[first, first + count)
-    uint32_t count;  // 0 for an empty slot
-    uint32_t bytes;  // how many bytes the key holds (1..4)
+  static constexpr std::size_t kTail = 7;
+  struct Slot {             // 32 bytes
+    uint32_t key;           // the group's first bytes, the first in the low byte
+    uint32_t pattern;       // its shortest pattern; search::kNone in an empty slot
+    uint32_t length;        // that pattern's length
+    uint32_t offset;        // where its text starts in text_
+    uint32_t rest, others;  // the group's other patterns: records_[rest, rest + others)
+    uint8_t bytes;          // how many bytes the key holds (1..4)
+    char tail[kTail];       // the shortest pattern's bytes after the key, as many as fit
+  };
+  struct Record {
+    uint32_t pattern, offset, length;
   };
   static uint32_t hash(uint32_t key, uint32_t bytes) {
     return (key * 0x9E3779B1u + bytes * 0x85EBCA77u) >> 7;
   }
+  // The codes of the first k folded bytes as a bit index, for the bitsets of short keys.
+  static uint32_t codesIndex(const unsigned char* folded, std::size_t k);
+  void addGroup(const std::vector<std::string_view>& patterns, const uint32_t* members,
+                std::size_t count, uint32_t key, uint32_t bytes);
+  bool matches(const unsigned char* t, std::size_t i, uint32_t from, uint32_t offset,
+               uint32_t length) const;
+  void probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key, uint32_t bytes,
+             std::vector<search::Occurrence>& found) const;
+
   FoldTable fold_{};
   std::vector<Slot> slots_;  // open addressing, a power of two
   uint32_t mask_ = 0;
-  std::vector<uint32_t> members_;  // pattern ids, group by group, shorter ones first
-  std::string text_;               // the patterns' folded texts, one after another
-  std::vector<uint32_t> offset_;   // per pattern, and one past the last: where its text starts
-  unsigned keyBytes_ = 0;          // bit k - 1 set: some group's key holds k bytes
+  std::vector<Record> records_;
+  std::string text_;       // the patterns' folded texts
+  unsigned keyBytes_ = 0;  // bit k - 1 set: some group's key holds k bytes
+  // shortKeys_[k - 1]: bit per codes index of k bytes (k = 1..3) that some key of k bytes has.
+  std::vector<uint64_t> shortKeys_[3];
+  // For sift(): the code of each folded byte, and per pattern length 1..4 and 5 or more a
+  // bitset of the codes of its first bytes (those of lengths 4 and 5 hashed).
+  std::array<uint8_t, 256> foldedCode_{};
+  static constexpr unsigned kSiftBits[5] = {5, 10, 15, 16, 18};
+  std::vector<uint64_t> sieve_[5];
+  static uint32_t siftIndex(uint32_t codes, unsigned length);  // codes of the first five bytes
 };
 
 }  // namespace filter

@@ -59,6 +59,7 @@ struct Workspace {
   static constexpr std::size_t kMaxParts = 8;
   std::vector<Occurrence> parts[kMaxParts];  // the automaton's parts of a long text
   std::vector<uint64_t> marks;               // the prefilter's candidate places
+  std::vector<uint32_t> places;              // the four-letter filter's places left to confirm
   std::string folded;                        // the hashed form's folded text
   void releaseLarge();
 };
@@ -79,7 +80,7 @@ void releaseIfLarge(Buffer& b) {
 
 inline void Workspace::releaseLarge() {
   for (auto& part : parts) releaseIfLarge(part);
-  releaseIfLarge(marks), releaseIfLarge(folded);
+  releaseIfLarge(marks), releaseIfLarge(places), releaseIfLarge(folded);
 }
 
 }  // namespace search

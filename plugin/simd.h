@@ -44,16 +44,22 @@ using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 
-// The codes of the large lists' filter (grams.h): a byte from 0x40 on its low five bits (a
-// letter and its capital alike), any byte below kGramOther.
-inline constexpr unsigned char kGramOther = 0x1A;
+// The codes of the large lists' filter (grams.h): a byte from 0x40 on stands for its low five
+// bits (a letter and its capital alike), any byte below (spaces, digits, punctuation) for
+// kGramOther. That is the code of ъ, the rarest letter of Russian text, which takes that of
+// ф, the next rarest, instead: so a space in a message does not pass for a letter of a root.
+inline constexpr unsigned char kGramOther = 0xFA & 0x1F;        // ъ
+inline constexpr unsigned char kGramForHardSign = 0xF4 & 0x1F;  // ф
 constexpr unsigned char gramCode(unsigned char b) {
-  return b < 0x40 ? kGramOther : static_cast<unsigned char>(b & 0x1F);
+  if (b < 0x40) return kGramOther;
+  const unsigned char low = b & 0x1F;
+  return low == kGramOther ? kGramForHardSign : low;
 }
 
 // Sets in marks (64 places a word, (n + 63) / 64 words, cleared first) every place i < n - 3 of
-// the n bytes at t whose row (codes of places i, i + 1, i + 2) has bit 32 + the code of place
-// i + 3, and the last three places. rows has 2^15 rows; level Avx2 (one the processor has)
+// the n bytes at t whose row (codes of places i, i + 1, i + 2) has bit 63 - the code of place
+// i + 3, and the last three places. (Row (b c d) has bit 31 - a set exactly when row (a b c)
+// has bit 63 - d: the kernel reads either.) rows has 2^15 rows; level Avx2 (one the processor has)
 // for the vector kernel, any other for the plain loop.
 void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
                uint64_t* marks);

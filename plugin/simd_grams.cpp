@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint32_t kRowMask = (1u << 15) - 1;
 
-// Places [from, to) one by one (to + 3 <= n): a row per place, its high half tested. Built
+// Places [from, to) one by one (to + 3 <= n): a row per place, its high half tested (the bit
+// for code c at 63 - c). Built
 // without the compiler's vectoriser, which would turn the table lookups into element inserts.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-vectorize")))
@@ -24,10 +25,11 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
                     uint64_t* marks) {
   if (from >= to) return;
   uint32_t row = uint32_t{gramCode(t[from])} << 5 | gramCode(t[from + 1]);
+  uint64_t word = 0;
   for (std::size_t i = from; i < to; ++i) {
     row = (row << 5 | gramCode(t[i + 2])) & kRowMask;
-    const uint64_t bit = rows[row] >> (32 + gramCode(t[i + 3])) & 1;
-    marks[i >> 6] |= bit << (i & 63);
+    word |= (rows[row] >> (63 - gramCode(t[i + 3])) & 1) << (i & 63);
+    if ((i & 63) == 63 || i + 1 == to) marks[i >> 6] |= word, word = 0;
   }
 }
 
@@ -39,64 +41,91 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
 #pragma GCC target("avx2")
 #endif
 
-// The codes of sixteen bytes.
-inline __m128i codes16(const unsigned char* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+// The codes of sixteen and of thirty-two bytes (gramCode).
+inline __m128i codes(__m128i v) {
+  const __m128i low = _mm_and_si128(v, _mm_set1_epi8(0x1F));
+  const __m128i hard = _mm_cmpeq_epi8(low, _mm_set1_epi8(char(kGramOther)));
+  const __m128i letter = _mm_blendv_epi8(low, _mm_set1_epi8(char(kGramForHardSign)), hard);
   const __m128i below =
       _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_setzero_si128());
-  return _mm_blendv_epi8(_mm_and_si128(v, _mm_set1_epi8(0x1F)), _mm_set1_epi8(char(kGramOther)),
-                         below);
+  return _mm_blendv_epi8(letter, _mm_set1_epi8(char(kGramOther)), below);
+}
+inline __m256i codes(__m256i v) {
+  const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x1F));
+  const __m256i hard = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(char(kGramOther)));
+  const __m256i letter = _mm256_blendv_epi8(low, _mm256_set1_epi8(char(kGramForHardSign)), hard);
+  const __m256i below =
+      _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_setzero_si256());
+  return _mm256_blendv_epi8(letter, _mm256_set1_epi8(char(kGramOther)), below);
 }
 
-inline __m128i rowPair(const uint64_t* rows, uint32_t two) {
-  const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + (two & 0xFFFF)));
+inline __m128i rowPair(const uint64_t* rows, uint32_t first, uint32_t second) {
+  const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows + first));
   return _mm_castpd_si128(
-      _mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(rows + (two >> 16))));
+      _mm_loadh_pd(_mm_castsi128_pd(a), reinterpret_cast<const double*>(rows + second)));
 }
 
-// Sixteen places from p: rows at the odd places p + 1, p + 3, .. p + 15, each testing the place
-// before it (low half, bit of that place's code) and itself (high half, bit of the code three
-// places on). As 32-bit lanes, row j's halves are the tests of places 2j and 2j + 1 in order;
-// each lane is shifted so that its bit lands on top, and the tops are read out. Reads p[0, 24).
-inline unsigned block16(const unsigned char* p, const uint64_t* rows) {
-  const __m128i c0 = codes16(p), c2 = codes16(p + 2), c8 = codes16(p + 8);
+// Sixteen places, from the codes of their bytes (c0) and of the sixteen after (c16): rows at
+// the odd places 1, 3, .. 15, each testing the place before it (its low half) and itself (its
+// high half). As 32-bit lanes, row j's halves are the tests of places 2j and 2j + 1 in order;
+// a row's bit for code c is stored at 31 - c, so shifting each lane left by its code puts the
+// bit on top, where it is read out.
+inline unsigned block16(__m128i c0, __m128i c16, const uint64_t* rows) {
+  const __m128i c2 = _mm_alignr_epi8(c16, c0, 2), c8 = _mm_alignr_epi8(c16, c0, 8);
   // Row indices of the odd places 2j + 1: code(2j + 1) << 10 | code(2j + 2) << 5 | code(2j + 3).
   const __m128i index =
       _mm_add_epi16(_mm_slli_epi16(_mm_and_si128(c0, _mm_set1_epi16(int16_t(0xFF00))), 2),
                     _mm_maddubs_epi16(c2, _mm_set1_epi16(0x0120)));
-  const uint32_t i01 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
-  const uint32_t i23 = static_cast<uint32_t>(_mm_extract_epi32(index, 1));
-  const uint32_t i45 = static_cast<uint32_t>(_mm_extract_epi32(index, 2));
-  const uint32_t i67 = static_cast<uint32_t>(_mm_extract_epi32(index, 3));
-  const __m256i low =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(rowPair(rows, i01)), rowPair(rows, i23), 1);
-  const __m256i high =
-      _mm256_inserti128_si256(_mm256_castsi128_si256(rowPair(rows, i45)), rowPair(rows, i67), 1);
-  // Lane 2j tests its place's own code's bit (31 - code(2j)), lane 2j + 1 that of place
-  // 2j + 4 (31 - code(2j + 4)), for j 0..3 from c0 and 4..7 from c8.
+#if defined(__x86_64__)
+  const auto low4 = static_cast<uint64_t>(_mm_cvtsi128_si64(index));
+  const auto high4 = static_cast<uint64_t>(_mm_extract_epi64(index, 1));
+  const auto at = [](uint64_t four, unsigned k) {
+    return static_cast<uint32_t>(four >> 16 * k) & 0xFFFF;
+  };
+  const __m128i r01 = rowPair(rows, at(low4, 0), at(low4, 1));
+  const __m128i r23 = rowPair(rows, at(low4, 2), at(low4, 3));
+  const __m128i r45 = rowPair(rows, at(high4, 0), at(high4, 1));
+  const __m128i r67 = rowPair(rows, at(high4, 2), at(high4, 3));
+#else
+  const auto i01 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
+  const auto i23 = static_cast<uint32_t>(_mm_extract_epi32(index, 1));
+  const auto i45 = static_cast<uint32_t>(_mm_extract_epi32(index, 2));
+  const auto i67 = static_cast<uint32_t>(_mm_extract_epi32(index, 3));
+  const __m128i r01 = rowPair(rows, i01 & 0xFFFF, i01 >> 16);
+  const __m128i r23 = rowPair(rows, i23 & 0xFFFF, i23 >> 16);
+  const __m128i r45 = rowPair(rows, i45 & 0xFFFF, i45 >> 16);
+  const __m128i r67 = rowPair(rows, i67 & 0xFFFF, i67 >> 16);
+#endif
+  const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r01), r23, 1);
+  const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r45), r67, 1);
+  // Lane 2j is shifted by its own place's code (code(2j)), lane 2j + 1 by the code three
+  // places on (code(2j + 4)): for j 0..3 from c0, 4..7 from c8.
   const __m256i pick =
       _mm256_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 2, -1, -1, -1, 6, -1, -1, -1, 4, -1, -1, -1, 8,
                        -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1);
-  const __m128i top = _mm_set1_epi8(31);
-  const __m256i shiftLow =
-      _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_sub_epi8(top, c0)), pick);
-  const __m256i shiftHigh =
-      _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(_mm_sub_epi8(top, c8)), pick);
-  const unsigned a = static_cast<unsigned>(
-      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(low, shiftLow))));
-  const unsigned b = static_cast<unsigned>(
-      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(high, shiftHigh))));
+  const __m256i byLow = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(c0), pick);
+  const __m256i byHigh = _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(c8), pick);
+  const auto a =
+      static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(low, byLow))));
+  const auto b = static_cast<unsigned>(
+      _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sllv_epi32(high, byHigh))));
   return a | b << 8;
 }
 
-// Whole words of 64 places while their blocks read within the text.
+// Whole words of 64 places while the 80 bytes their blocks read are in the text.
 std::size_t markGramsAvx2(const unsigned char* t, std::size_t n, const uint64_t* rows,
                           uint64_t* marks) {
-  const std::size_t words = n >= 72 ? (n - 8) / 64 : 0;  // block16 reads 8 bytes past a word
+  const std::size_t words = n >= 80 ? (n - 16) / 64 : 0;
   for (std::size_t w = 0; w < words; ++w) {
     const unsigned char* p = t + 64 * w;
-    marks[w] = uint64_t{block16(p, rows)} | uint64_t{block16(p + 16, rows)} << 16 |
-               uint64_t{block16(p + 32, rows)} << 32 | uint64_t{block16(p + 48, rows)} << 48;
+    const __m256i lo = codes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
+    const __m256i hi = codes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
+    const __m128i c[5] = {_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1),
+                          _mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1),
+                          codes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64)))};
+    marks[w] = uint64_t{block16(c[0], c[1], rows)} | uint64_t{block16(c[1], c[2], rows)} << 16 |
+               uint64_t{block16(c[2], c[3], rows)} << 32 |
+               uint64_t{block16(c[3], c[4], rows)} << 48;
   }
   return 64 * words;
 }
