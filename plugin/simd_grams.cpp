@@ -16,20 +16,22 @@ namespace {
 constexpr uint32_t kRowMask = (1u << 15) - 1;
 
 // Places [from, to) one by one (to + 3 <= n): a row per place, its high half tested (the bit
-// for code c at 63 - c). Built
-// without the compiler's vectoriser, which would turn the table lookups into element inserts.
+// for code c at 63 - c). Each row index is made afresh from the last three codes, which keeps
+// the loop free of a chain through it. Built without the compiler's vectoriser, which would
+// turn the table lookups into element inserts.
 #if defined(__GNUC__) && !defined(__clang__)
 __attribute__((optimize("no-tree-vectorize")))
 #endif
 void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, const uint64_t* rows,
                     uint64_t* marks) {
   if (from >= to) return;
-  uint32_t row = uint32_t{gramCode(t[from])} << 5 | gramCode(t[from + 1]);
+  uint32_t a = gramCode(t[from]), b = gramCode(t[from + 1]), c = gramCode(t[from + 2]);
   uint64_t word = 0;
   for (std::size_t i = from; i < to; ++i) {
-    row = (row << 5 | gramCode(t[i + 2])) & kRowMask;
-    word |= (rows[row] >> (63 - gramCode(t[i + 3])) & 1) << (i & 63);
+    const uint32_t d = gramCode(t[i + 3]);
+    word |= (rows[a << 10 | b << 5 | c] >> (63 - d) & 1) << (i & 63);
     if ((i & 63) == 63 || i + 1 == to) marks[i >> 6] |= word, word = 0;
+    a = b, b = c, c = d;
   }
 }
 
@@ -145,7 +147,25 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
   std::memset(marks, 0, words * sizeof(uint64_t));
   std::size_t done = 0;
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) done = markGramsAvx2(t, n, rows, marks);
+  if (level == Level::Avx2) {
+    done = markGramsAvx2(t, n, rows, marks);
+    // The rest (under 80 bytes) from a copy with zeros after it; its places past n - 4 are
+    // set below.
+    if (done < n) {
+      alignas(32) unsigned char rest[2 * 64 + 16] = {};
+      uint64_t restMarks[2] = {};
+      std::memcpy(rest, t + done, n - done);
+      markGramsAvx2(rest, sizeof rest, rows, restMarks);
+      const std::size_t tested = n >= 3 ? n - 3 : 0;  // places with four bytes
+      for (std::size_t w = done / 64; w < words; ++w) {
+        const std::size_t from = w * 64;
+        uint64_t m = restMarks[w - done / 64];
+        if (tested < from + 64) m &= tested > from ? ~uint64_t{0} >> (64 - (tested - from)) : 0;
+        marks[w] = m;
+      }
+      done = n;
+    }
+  }
 #else
   (void)level;
 #endif

@@ -15,6 +15,7 @@
 
 #include "allow.h"
 #include "cp1251.h"
+#include "grams.h"
 #include "literal_mask.h"
 #include "mask.h"
 #include "search_forms.h"
@@ -443,6 +444,74 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
     }
   }
   EXPECT_TRUE(reachedLargeTable) << "no list was large enough for the table out of cache";
+}
+
+// The four-letter filter's vector kernel marks exactly the places its plain loop marks, at
+// every length around its word and block edges and on a long text, with rows from random
+// patterns (of every length from one) over letters, capitals, spaces and other bytes.
+TEST(GramFilter, KernelMarksWhatThePlainLoopMarks) {
+  if (simd::supported() != simd::Level::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
+  std::mt19937 rng(31);
+  const std::string alpha = cp("оеаинтсрЁёъфOЖ ,.7") + std::string("\x01\xff\x80", 3);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (int round = 0; round < 20; ++round) {
+    GramFilter grams(cp1251::kFold);
+    for (int k = 0; k < 40; ++k) {
+      std::string p(1 + pick(6), ' ');
+      for (char& c : p) c = alpha[pick(alpha.size())];
+      grams.add(lowerCase(p));
+    }
+    for (const std::size_t n :
+         {0, 1, 3, 4, 5, 63, 64, 65, 79, 80, 81, 95, 96, 143, 144, 145, 200, 15001}) {
+      std::string text(n, ' ');
+      for (char& c : text) c = alpha[pick(alpha.size())];
+      const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+      std::vector<uint64_t> kernel, plain;
+      grams.mark(t, n, kernel, simd::Level::Avx2);
+      grams.mark(t, n, plain, simd::Level::Off);
+      ASSERT_EQ(kernel, plain) << "round " << round << ", length " << n;
+    }
+  }
+}
+
+// The filter and its sieve let through every place a pattern starts whatever the fold table:
+// here one that folds digits and punctuation to letters and a letter to a digit, so that bytes
+// of one code fold apart and bytes of different codes fold together. The automaton's own table
+// under the same fold is the yardstick.
+TEST(GramFilter, FindsEveryStartUnderAnyFoldTable) {
+  FoldTable fold = cp1251::kFold;
+  fold['1'] = 0xE0;  // а
+  fold['#'] = 0xE6;  // ж
+  fold[0xDA] = '7';  // Ъ
+  fold[static_cast<unsigned char>('Q')] = ' ';
+  std::mt19937 rng(57);
+  const std::string alpha = cp("аАжЖъЪё") + "1#7Q q";
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (int round = 0; round < 30; ++round) {
+    WordList list;
+    for (int k = 0; k < 60; ++k) {
+      std::string e(1 + pick(7), ' ');
+      for (char& c : e) c = alpha[pick(alpha.size())];
+      list.push_back(e);
+    }
+    std::string text(100 + pick(3000), ' ');
+    for (char& c : text) c = alpha[pick(alpha.size())];
+    const MaskResult expected =
+        Matcher(list, {Matcher::Form::Automaton, Automaton::Table::Classes, Prefilter::Level::Off},
+                fold)
+            .mask(text);
+    for (const Prefilter::Level level : {Prefilter::Level::Off, Prefilter::Level::Avx2}) {
+      const Matcher m(list, {Matcher::Form::Automaton, Automaton::Table::Grams, level}, fold);
+      ASSERT_EQ(m.table(), Automaton::Table::Grams);
+      const MaskResult got = m.mask(text);
+      ASSERT_EQ(got.text, expected.text) << "round " << round;
+      ASSERT_EQ(got.masked, expected.masked);
+    }
+  }
 }
 
 // The form that the size of the list picks.
