@@ -8,6 +8,7 @@
 
 #include "literal_mask.h"
 #include "mask.h"
+#include "prefilter.h"
 #include "test_support.h"
 
 namespace filter::testing {
@@ -17,7 +18,8 @@ inline const std::string& lowerLetters() {
   return letters;
 }
 
-// Random lowercase Cyrillic roots of 3-8 letters, fixed seed.
+// Random lowercase Cyrillic roots of 3-8 letters, fixed seed. The first n of a larger count are
+// the same roots.
 inline WordList randomRoots(std::size_t n, unsigned seed) {
   const std::string& kLower = lowerLetters();
   std::mt19937 rng(seed);
@@ -31,11 +33,36 @@ inline WordList randomRoots(std::size_t n, unsigned seed) {
   return roots;
 }
 
-// Chat-like Russian prose (bench/prose.txt, in Windows-1251) of n bytes, taken round from
-// different places of the text; then every stretch that a root of list would match is broken
-// up with spaces, so that it holds no root.
-inline std::string proseText(std::size_t n, const WordList& list, unsigned seed) {
-  std::string prose = cp(readFile(FILTER_PROSE));
+// Roots of 4-9 letters, each letter drawn by how often it stands in Russian text (the
+// prefilter's figures), fixed seed. The first n of a larger count are the same roots.
+inline WordList frequentRoots(std::size_t n, unsigned seed) {
+  std::string letters;
+  std::vector<double> weights;
+  for (unsigned x = 0xE0; x <= 0xFF; ++x) {
+    letters += static_cast<char>(x);
+    weights.push_back(Prefilter::frequency(static_cast<unsigned char>(x)));
+  }
+  letters += '\xB8';  // ё
+  weights.push_back(Prefilter::frequency(0xB8));
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> len(4, 9);
+  std::discrete_distribution<std::size_t> letter(weights.begin(), weights.end());
+  WordList roots;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string r(static_cast<std::size_t>(len(rng)), ' ');
+    for (char& c : r) c = letters[letter(rng)];
+    roots.push_back(r);
+  }
+  return roots;
+}
+
+// Russian prose of n bytes (by default the chat-like bench/prose.txt; bench/manual.txt is a
+// technical manual; both UTF-8, in Windows-1251 here), taken round from different places of the
+// text; then every stretch that a root of list would match is broken up with spaces, so that it
+// holds no root.
+inline std::string proseText(std::size_t n, const WordList& list, unsigned seed,
+                             const char* source = FILTER_PROSE) {
+  std::string prose = cp(readFile(source));
   for (char& c : prose)
     if (c == '\n') c = ' ';
   std::mt19937 rng(seed);

@@ -255,8 +255,14 @@ int main(int argc, char** argv) {
   Setup& s24 = makeSetup("24", {});
   // allow.txt with the usual complaints: one more pass over the message, and the undo step.
   Setup& s24allow = makeSetup("24+allow", {}, cp("команд\r\nрубля\r\nпроцедур\r\nхлеб"));
-  Setup& s1k = makeSetup("1024", randomRoots(1000, 1));
+  // Random roots (every letter alike); the first thousand of the ten, so that a message clean
+  // for the larger list is clean for the smaller one.
+  Setup& s1k = makeSetup("1024", randomRoots(1000, 2));
   Setup& s10k = makeSetup("10024", randomRoots(10000, 2));
+  // Roots of 4-9 letters drawn by Russian letter frequency, on the prose of a technical
+  // manual: the lists and messages the large lists' speed is judged by.
+  Setup& r1k = makeSetup("1024ru", frequentRoots(1000, 11));
+  Setup& r10k = makeSetup("10024ru", frequentRoots(10000, 11));
   WordList ladder;
   for (std::size_t n = 1; n <= 200; ++n) ladder.push_back(std::string(n, 'a'));
   Setup& sA = makeSetup("a", {"a"});
@@ -324,6 +330,8 @@ int main(int argc, char** argv) {
   messages["roots15001"] = withRoots(clean, 10);
   messages["clean15001"] = clean;
   messages["clean150001"] = proseText(10 * QV_OUT_CHARS - 9, s10k.list, 9);
+  messages["manual15001"] = proseText(QV_OUT_CHARS, r10k.list, 7, FILTER_MANUAL);
+  messages["manualroots15001"] = withRoots(messages["manual15001"], 10);
   messages["aaaa15001"] = std::string(QV_OUT_CHARS, 'a');
   messages["stars15001"] = std::string(QV_OUT_CHARS, '*');
   std::string noise(QV_OUT_CHARS, ' ');
@@ -350,6 +358,8 @@ int main(int argc, char** argv) {
   std::vector<Case> cases;
   for (Setup* s : {&s24, &s1k, &s10k})
     for (const char* m : {"clean60", "line60", "roots15001", "clean15001"}) cases.push_back({s, m});
+  for (Setup* s : {&r1k, &r10k})
+    for (const char* m : {"manualroots15001", "manual15001"}) cases.push_back({s, m});
   cases.push_back({&s24, "clean150001", false});
   for (Setup* s : {&sA, &sLadder}) {
     cases.push_back({s, "aaaa15001"});
@@ -396,11 +406,18 @@ int main(int argc, char** argv) {
           ->MinTime(0.05);
   }
 #ifdef FILTER_HAVE_HYPERSCAN
-  HyperscanFilter hs24(s24.list), hs10k(s10k.list);
-  const std::vector<std::pair<std::string, HyperscanFilter*>> yardsticks = {{"24", &hs24},
-                                                                            {"10024", &hs10k}};
-  for (const auto& [list, filter] : yardsticks)
-    for (const char* m : {"clean60", "roots15001", "clean15001"}) {
+  HyperscanFilter hs24(s24.list), hs10k(s10k.list), hs10kRu(r10k.list);
+  struct Yardstick {
+    std::string list;
+    HyperscanFilter* filter;
+    std::vector<const char*> messages;
+  };
+  const std::vector<Yardstick> yardsticks = {
+      {"24", &hs24, {"clean60", "roots15001", "clean15001"}},
+      {"10024", &hs10k, {"clean60", "roots15001", "clean15001"}},
+      {"10024ru", &hs10kRu, {"manualroots15001", "manual15001"}}};
+  for (const auto& [list, filter, ms] : yardsticks)
+    for (const char* m : ms) {
       benchmark::RegisterBenchmark(("hyperscan/" + list + "/" + m).c_str(), hyperscanBench, filter,
                                    &messages[m]);
       benchmark::RegisterBenchmark(("hyperscan-cold/" + list + "/" + m).c_str(), hyperscanColdBench,
@@ -441,8 +458,8 @@ int main(int argc, char** argv) {
   std::printf(
       "\nagainst Hyperscan (fold, scan, mask every match; not the exact procedure),"
       " warm and cold:\n");
-  for (const std::string list : {"24", "10024"})
-    for (const std::string m : {"clean60", "roots15001", "clean15001"}) {
+  for (const auto& [list, filter, ms] : yardsticks)
+    for (const std::string m : ms) {
       const std::string tag = list + "/" + m;
       std::printf("  %-18s %10.0fns %10.0fns %6.2f x   cold %10.0fns %10.0fns %6.2f x\n",
                   tag.c_str(), recorder.ns["processor/" + tag], recorder.ns["hyperscan/" + tag],
@@ -461,6 +478,22 @@ int main(int argc, char** argv) {
       std::printf("  %-22s %10.0fns %6.2f x\n", (list + "+d/" + m).c_str(),
                   recorder.ns["processor/" + list + "+d/" + m],
                   ratio(list + "+d/" + m, list + "/" + m));
+  const auto floorOf = [&](const std::string& tag) {
+    return recorder.ns["processor/" + tag] / recorder.ns["floor/" + tag];
+  };
+  std::printf(
+      "\nlarge lists, clean 15,001 bytes, x memchr (goals: 10,024 at most 90, 1,024 at most "
+      "70):\n");
+  for (const std::string tag :
+       {"10024ru/manual15001", "1024ru/manual15001", "10024/clean15001", "1024/clean15001"})
+    std::printf("  %-22s %8.1f x   cold %8.0fns\n", tag.c_str(), floorOf(tag),
+                recorder.ns["cold/" + tag]);
+#ifdef FILTER_HAVE_HYPERSCAN
+  std::printf(
+      "cold, x Hyperscan cold (goal: at most 0.35): 10024ru %.2f, 10024 %.2f\n",
+      recorder.ns["cold/10024ru/manual15001"] / recorder.ns["hyperscan-cold/10024ru/manual15001"],
+      recorder.ns["cold/10024/clean15001"] / recorder.ns["hyperscan-cold/10024/clean15001"]);
+#endif
   std::printf("\npast the cut: 150,001 clean bytes against 15,001, built-in list: %.1f x\n",
               ratio("24/clean150001", "24/clean15001"));
   std::printf("\nworst cases against the clean message with the same list:\n");

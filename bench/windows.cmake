@@ -4,7 +4,8 @@ add_executable(bench_win bench_win.cpp)
 target_include_directories(bench_win PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(bench_win PRIVATE filter_core)
 target_compile_definitions(bench_win PRIVATE ${FILTER_TEST_DEFINES}
-  FILTER_PROSE="${CMAKE_CURRENT_SOURCE_DIR}/prose.txt")
+  FILTER_PROSE="${CMAKE_CURRENT_SOURCE_DIR}/prose.txt"
+  FILTER_MANUAL="${CMAKE_CURRENT_SOURCE_DIR}/manual.txt")
 target_link_options(bench_win PRIVATE ${PROJECT_SOURCE_DIR}/host/quorv.def -Wl,--kill-at -static)
 set_target_properties(bench_win PROPERTIES
   OUTPUT_NAME quorv RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
