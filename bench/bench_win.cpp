@@ -103,16 +103,24 @@ Loaded load(const std::string& module, const std::string& name, const WordList& 
 int main(int argc, char** argv) {
   const std::string module = argc > 1 ? argv[1] : FILTER_MODULE_PATH;
   const WordList builtins = splitLines(builtinData());
-  const WordList roots10k = randomRoots(10000, 2);
-  WordList list10k = roots10k;
-  list10k.insert(list10k.end(), builtins.begin(), builtins.end());
-  const Loaded s24 = load(module, "24", {}), s10k = load(module, "10024", roots10k);
-  if (!s24.processor || !s10k.processor) {
-    std::fprintf(stderr, "cannot load %s\n", module.c_str());
-    return 1;
-  }
-  const std::string clean = proseText(QV_OUT_CHARS, list10k, 7);
-  const std::string clean60 = proseText(60, list10k, 8);
+  // The lists and messages of the Linux benchmark's large cases, the same bytes.
+  const auto withBuiltins = [&](WordList roots) {
+    roots.insert(roots.end(), builtins.begin(), builtins.end());
+    return roots;
+  };
+  const WordList roots10k = randomRoots(10000, 2), roots1k = randomRoots(1000, 2);
+  const WordList ru10k = frequentRoots(10000, 11), ru1k = frequentRoots(1000, 11);
+  const Loaded s24 = load(module, "24", {}), s1k = load(module, "1024", roots1k),
+               s10k = load(module, "10024", roots10k), r1k = load(module, "1024ru", ru1k),
+               r10k = load(module, "10024ru", ru10k);
+  for (const Loaded* l : {&s24, &s1k, &s10k, &r1k, &r10k})
+    if (!l->processor) {
+      std::fprintf(stderr, "cannot load %s\n", module.c_str());
+      return 1;
+    }
+  const std::string clean = proseText(QV_OUT_CHARS, withBuiltins(roots10k), 7);
+  const std::string clean60 = proseText(60, withBuiltins(roots10k), 8);
+  const std::string manual = proseText(QV_OUT_CHARS, withBuiltins(ru10k), 7, FILTER_MANUAL);
   struct Case {
     const char* list;
     const Loaded* module;
@@ -123,8 +131,12 @@ int main(int argc, char** argv) {
                                    {"24", &s24, "line60", withRoots(clean60, 1)},
                                    {"24", &s24, "roots15001", withRoots(clean, 10)},
                                    {"24", &s24, "clean15001", clean},
+                                   {"1024", &s1k, "clean15001", clean},
                                    {"10024", &s10k, "roots15001", withRoots(clean, 10)},
-                                   {"10024", &s10k, "clean15001", clean}};
+                                   {"10024", &s10k, "clean15001", clean},
+                                   {"1024ru", &r1k, "manual15001", manual},
+                                   {"10024ru", &r10k, "manualroots15001", withRoots(manual, 10)},
+                                   {"10024ru", &r10k, "manual15001", manual}};
   std::printf("%-22s %12s %12s %10s %12s\n", "list/message", "processor", "floor", "x floor",
               "cold");
   std::vector<char> out(QV_OUT_SIZE);

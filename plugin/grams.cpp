@@ -12,6 +12,9 @@ namespace {
 
 constexpr uint32_t kAllCodes = ~uint32_t{0};
 
+inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
+inline int lowestBit(uint32_t m) { return __builtin_ctz(m); }
+
 uint32_t rowOf(unsigned a, unsigned b, unsigned c) { return a << 10 | b << 5 | c; }
 
 // A set of codes with code c at bit 31 - c, as the rows hold them.
@@ -113,11 +116,9 @@ StartTable::StartTable(const std::vector<std::string_view>& patterns, const Fold
   empty.pattern = search::kNone;
   slots_.assign(size, empty);
   mask_ = static_cast<uint32_t>(size - 1);
-  for (std::size_t k = 0; k < 3; ++k)
-    shortKeys_[k].assign(((std::size_t{1} << 5 * (k + 1)) + 63) / 64, 0);
+  for (std::size_t k = 0; k < 3; ++k) shortKeys_[k].resize(std::size_t{1} << 5 * (k + 1));
   for (unsigned b = 0; b < 256; ++b) foldedCode_[b] = GramFilter::code(fold[b]);
-  for (std::size_t k = 0; k < 5; ++k)
-    sieve_[k].assign(((std::size_t{1} << kSiftBits[k]) + 63) / 64, 0);
+  for (std::size_t k = 0; k < 5; ++k) sieve_[k].resize(std::size_t{1} << kSiftBits[k]);
   for (const std::string_view p : patterns) {
     if (p.empty()) continue;
     uint32_t codes = 0;
@@ -125,7 +126,7 @@ StartTable::StartTable(const std::vector<std::string_view>& patterns, const Fold
       codes = codes << 5 | (k < p.size() ? GramFilter::code(static_cast<unsigned char>(p[k])) : 0);
     const unsigned length = static_cast<unsigned>(std::min<std::size_t>(p.size(), 5));
     const uint32_t index = siftIndex(codes, length);
-    sieve_[length - 1][index >> 6] |= uint64_t{1} << (index & 63);
+    sieve_[length - 1].set(index);
   }
   std::vector<uint32_t> members;
   for (std::size_t i = 0; i < keyed.size();) {
@@ -156,12 +157,15 @@ std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
   const std::size_t tested = n >= 4 ? n - 4 : 0;  // places with five bytes
   const auto bit = [&](unsigned length, uint32_t codes) {
     const uint32_t index = siftIndex(codes, length);
-    return sieve_[length - 1][index >> 6] >> (index & 63) & 1;
+    return sieve_[length - 1].test(index);
   };
-  for (std::size_t w = 0; w < marks.size(); ++w)
-    for (uint64_t m = marks[w]; m; m &= m - 1) {
-      const std::size_t i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
-      uint64_t keep = 1;
+  // The marks a machine word at a time (by halves in the 32-bit build).
+  constexpr std::size_t kSplit = sizeof(std::size_t) == 8 ? 1 : 2, kBits = 64 / kSplit;
+  for (std::size_t h = 0; h < kSplit * marks.size(); ++h)
+    for (auto m = static_cast<std::size_t>(marks[h / kSplit] >> kBits * (h % kSplit)); m;
+         m &= m - 1) {
+      const std::size_t i = h * kBits + static_cast<std::size_t>(lowestBit(m));
+      uint32_t keep = 1;
       if (i < tested) {
         const uint32_t codes = uint32_t{foldedCode_[t[i]]} << 20 |
                                uint32_t{foldedCode_[t[i + 1]]} << 15 |
@@ -183,7 +187,7 @@ void StartTable::addGroup(const std::vector<std::string_view>& patterns, const u
   if (bytes < 4) {
     const std::string_view p = patterns[members[0]];
     const uint32_t index = codesIndex(reinterpret_cast<const unsigned char*>(p.data()), bytes);
-    shortKeys_[bytes - 1][index >> 6] |= uint64_t{1} << (index & 63);
+    shortKeys_[bytes - 1].set(index);
   }
   const auto append = [&](uint32_t q) {
     const auto offset = static_cast<uint32_t>(text_.size());
@@ -253,7 +257,7 @@ void StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
   for (uint32_t bytes = 1; bytes <= have && bytes < 4; ++bytes) {
     if (!(keyBytes_ >> (bytes - 1) & 1)) continue;
     const uint32_t index = codes >> 5 * (std::min<std::size_t>(have, 3) - bytes);
-    if (shortKeys_[bytes - 1][index >> 6] >> (index & 63) & 1)
+    if (shortKeys_[bytes - 1].test(index))
       probe(t, left, i, key & ((1u << 8 * bytes) - 1), bytes, found);
   }
   if (have == 4 && (keyBytes_ & 8)) probe(t, left, i, key, 4, found);
@@ -262,8 +266,8 @@ void StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
 std::size_t StartTable::memoryBytes() const {
   std::size_t bytes =
       slots_.capacity() * sizeof(Slot) + records_.capacity() * sizeof(Record) + text_.capacity();
-  for (const auto& keys : shortKeys_) bytes += keys.capacity() * sizeof(uint64_t);
-  for (const auto& bits : sieve_) bytes += bits.capacity() * sizeof(uint64_t);
+  for (const auto& keys : shortKeys_) bytes += keys.memoryBytes();
+  for (const auto& bits : sieve_) bytes += bits.memoryBytes();
   return bytes;
 }
 

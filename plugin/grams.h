@@ -94,6 +94,14 @@ class StartTable {
   std::size_t memoryBytes() const;
 
  private:
+  // Bits in 32-bit words, as quick to test in the 32-bit build as in the 64-bit one.
+  struct BitSet {
+    std::vector<uint32_t> words;
+    void resize(std::size_t bits) { words.assign((bits + 31) / 32, 0); }
+    void set(uint32_t i) { words[i >> 5] |= uint32_t{1} << (i & 31); }
+    uint32_t test(uint32_t i) const { return words[i >> 5] >> (i & 31) & 1; }
+    std::size_t memoryBytes() const { return words.capacity() * sizeof(uint32_t); }
+  };
   static constexpr std::size_t kTail = 7;
   struct Slot {             // 32 bytes
     uint32_t key;           // the group's first bytes, the first in the low byte
@@ -126,12 +134,12 @@ class StartTable {
   std::string text_;       // the patterns' folded texts
   unsigned keyBytes_ = 0;  // bit k - 1 set: some group's key holds k bytes
   // shortKeys_[k - 1]: bit per codes index of k bytes (k = 1..3) that some key of k bytes has.
-  std::vector<uint64_t> shortKeys_[3];
+  BitSet shortKeys_[3];
   // For sift(): the code of each folded byte, and per pattern length 1..4 and 5 or more a
   // bitset of the codes of its first bytes (those of lengths 4 and 5 hashed).
   std::array<uint8_t, 256> foldedCode_{};
   static constexpr unsigned kSiftBits[5] = {5, 10, 15, 16, 18};
-  std::vector<uint64_t> sieve_[5];
+  BitSet sieve_[5];
   static uint32_t siftIndex(uint32_t codes, unsigned length);  // codes of the first five bytes
 };
 

@@ -89,14 +89,13 @@ inline unsigned block16(__m128i c0, __m128i c16, const uint64_t* rows) {
   const __m128i r45 = rowPair(rows, at(high4, 0), at(high4, 1));
   const __m128i r67 = rowPair(rows, at(high4, 2), at(high4, 3));
 #else
-  const auto i01 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
-  const auto i23 = static_cast<uint32_t>(_mm_extract_epi32(index, 1));
-  const auto i45 = static_cast<uint32_t>(_mm_extract_epi32(index, 2));
-  const auto i67 = static_cast<uint32_t>(_mm_extract_epi32(index, 3));
-  const __m128i r01 = rowPair(rows, i01 & 0xFFFF, i01 >> 16);
-  const __m128i r23 = rowPair(rows, i23 & 0xFFFF, i23 >> 16);
-  const __m128i r45 = rowPair(rows, i45 & 0xFFFF, i45 >> 16);
-  const __m128i r67 = rowPair(rows, i67 & 0xFFFF, i67 >> 16);
+  // Seven general registers, none to spare for a word of indices: one extract each (fewer
+  // steps, as measured, than storing them and loading them back).
+  const auto at = [&](int k) { return static_cast<uint32_t>(_mm_extract_epi16(index, k)); };
+  const __m128i r01 = rowPair(rows, at(0), at(1));
+  const __m128i r23 = rowPair(rows, at(2), at(3));
+  const __m128i r45 = rowPair(rows, at(4), at(5));
+  const __m128i r67 = rowPair(rows, at(6), at(7));
 #endif
   const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r01), r23, 1);
   const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r45), r67, 1);
@@ -114,20 +113,20 @@ inline unsigned block16(__m128i c0, __m128i c16, const uint64_t* rows) {
   return a | b << 8;
 }
 
-// Whole words of 64 places while the 80 bytes their blocks read are in the text.
+// Whole words of 64 places while the 80 bytes their blocks read are in the text: block by
+// block, each block's codes made once and handed on to the block before it.
 std::size_t markGramsAvx2(const unsigned char* t, std::size_t n, const uint64_t* rows,
                           uint64_t* marks) {
   const std::size_t words = n >= 80 ? (n - 16) / 64 : 0;
-  for (std::size_t w = 0; w < words; ++w) {
-    const unsigned char* p = t + 64 * w;
-    const __m256i lo = codes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)));
-    const __m256i hi = codes(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32)));
-    const __m128i c[5] = {_mm256_castsi256_si128(lo), _mm256_extracti128_si256(lo, 1),
-                          _mm256_castsi256_si128(hi), _mm256_extracti128_si256(hi, 1),
-                          codes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 64)))};
-    marks[w] = uint64_t{block16(c[0], c[1], rows)} | uint64_t{block16(c[1], c[2], rows)} << 16 |
-               uint64_t{block16(c[2], c[3], rows)} << 32 |
-               uint64_t{block16(c[3], c[4], rows)} << 48;
+  const auto codesAt = [&](std::size_t k) {
+    return codes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k)));
+  };
+  __m128i c = codesAt(0);
+  for (std::size_t k = 0; k < 4 * words; ++k) {
+    const __m128i next = codesAt(k + 1);
+    const auto bits = static_cast<uint16_t>(block16(c, next, rows));
+    std::memcpy(reinterpret_cast<unsigned char*>(marks) + 2 * k, &bits, 2);  // little-endian
+    c = next;
   }
   return 64 * words;
 }
