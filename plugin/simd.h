@@ -1,6 +1,8 @@
 // The module's vector code, all of it: the few operations its kernels need behind one small
-// type per instruction set, each kernel written once over them (simd.cpp), and a plain loop
-// beside each for processors and builds without the instructions.
+// type per instruction set (simd_vectors.h), each kernel written once over them (simd.cpp,
+// simd_skeleton.cpp; the large lists' filter, which needs AVX2's own shifts and loads, in
+// simd_grams.cpp), and a plain loop beside each for processors and builds without the
+// instructions.
 //
 // Instruction sets: SSE2 is the baseline of both builds (V128); SSSE3 adds the byte shuffle of
 // V128 (shuffle()); AVX2 is V256. Code that uses SSSE3 or AVX2 runs only where the processor

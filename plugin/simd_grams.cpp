@@ -3,11 +3,7 @@
 #include <cstring>
 
 #include "simd.h"
-
-#if defined(__SSE2__)
-#include <immintrin.h>
-#define FILTER_SIMD_X86 1
-#endif
+#include "simd_vectors.h"
 
 namespace filter::simd {
 
@@ -118,6 +114,7 @@ inline unsigned block16(__m128i c0, __m128i c16, const uint64_t* rows) {
 std::size_t markGramsAvx2(const unsigned char* t, std::size_t n, const uint64_t* rows,
                           uint64_t* marks) {
   const std::size_t words = n >= 80 ? (n - 16) / 64 : 0;
+  if (words == 0) return 0;
   const auto codesAt = [&](std::size_t k) {
     return codes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 16 * k)));
   };
@@ -142,6 +139,7 @@ std::size_t markGramsAvx2(const unsigned char* t, std::size_t n, const uint64_t*
 
 void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
                uint64_t* marks) {
+  if (n == 0) return;  // no marks (and marks may be null)
   const std::size_t words = (n + 63) / 64;
   std::memset(marks, 0, words * sizeof(uint64_t));
   std::size_t done = 0;
