@@ -127,6 +127,7 @@ StartTable::StartTable(const std::vector<std::string_view>& patterns, const Fold
     const unsigned length = static_cast<unsigned>(std::min<std::size_t>(p.size(), 5));
     const uint32_t index = siftIndex(codes, length);
     sieve_[length - 1].set(index);
+    sieveLengths_ |= 1u << length;
   }
   std::vector<uint32_t> members;
   for (std::size_t i = 0; i < keyed.size();) {
@@ -161,7 +162,11 @@ std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
   };
   // The marks a machine word at a time (by halves in the 32-bit build).
   constexpr std::size_t kSplit = sizeof(std::size_t) == 8 ? 1 : 2, kBits = 64 / kSplit;
-  for (std::size_t h = 0; h < kSplit * marks.size(); ++h)
+  for (std::size_t h = 0; h < kSplit * marks.size(); ++h) {
+    if (kSplit == 2 && (h & 1) == 0 && marks[h / 2] == 0) {  // both halves empty
+      ++h;
+      continue;
+    }
     for (auto m = static_cast<std::size_t>(marks[h / kSplit] >> kBits * (h % kSplit)); m;
          m &= m - 1) {
       const std::size_t i = h * kBits + static_cast<std::size_t>(lowestBit(m));
@@ -171,11 +176,15 @@ std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
                                uint32_t{foldedCode_[t[i + 1]]} << 15 |
                                uint32_t{foldedCode_[t[i + 2]]} << 10 |
                                uint32_t{foldedCode_[t[i + 3]]} << 5 | foldedCode_[t[i + 4]];
-        keep = bit(5, codes) | bit(4, codes) | bit(3, codes) | bit(2, codes) | bit(1, codes);
+        keep = bit(5, codes);  // the other lengths where some pattern has them
+        if (sieveLengths_ & 1u << 4) keep |= bit(4, codes);
+        if (sieveLengths_ & 1u << 3) keep |= bit(3, codes);
+        if (sieveLengths_ & 3u << 1) keep |= bit(2, codes) | bit(1, codes);
       }
       out[kept] = static_cast<uint32_t>(i);
       kept += keep;
     }
+  }
   return kept;
 }
 

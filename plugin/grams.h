@@ -140,6 +140,7 @@ class StartTable {
   std::array<uint8_t, 256> foldedCode_{};
   static constexpr unsigned kSiftBits[5] = {5, 10, 15, 16, 18};
   BitSet sieve_[5];
+  unsigned sieveLengths_ = 0;  // bit k: sieve_[k - 1] holds a pattern
   static uint32_t siftIndex(uint32_t codes, unsigned length);  // codes of the first five bytes
 };
 

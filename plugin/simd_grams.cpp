@@ -85,13 +85,17 @@ inline unsigned block16(__m128i c0, __m128i c16, const uint64_t* rows) {
   const __m128i r45 = rowPair(rows, at(high4, 0), at(high4, 1));
   const __m128i r67 = rowPair(rows, at(high4, 2), at(high4, 3));
 #else
-  // Seven general registers, none to spare for a word of indices: one extract each (fewer
-  // steps, as measured, than storing them and loading them back).
-  const auto at = [&](int k) { return static_cast<uint32_t>(_mm_extract_epi16(index, k)); };
-  const __m128i r01 = rowPair(rows, at(0), at(1));
-  const __m128i r23 = rowPair(rows, at(2), at(3));
-  const __m128i r45 = rowPair(rows, at(4), at(5));
-  const __m128i r67 = rowPair(rows, at(6), at(7));
+  // No 64-bit registers: two indices per 32-bit extract (moves from vector to general
+  // registers are the scarce step here, not the split).
+  const auto pair = [&](int k) { return static_cast<uint32_t>(_mm_extract_epi32(index, k)); };
+  const uint32_t i01 = static_cast<uint32_t>(_mm_cvtsi128_si32(index));
+  const __m128i r01 = rowPair(rows, i01 & 0xFFFF, i01 >> 16);
+  const uint32_t i23 = pair(1);
+  const __m128i r23 = rowPair(rows, i23 & 0xFFFF, i23 >> 16);
+  const uint32_t i45 = pair(2);
+  const __m128i r45 = rowPair(rows, i45 & 0xFFFF, i45 >> 16);
+  const uint32_t i67 = pair(3);
+  const __m128i r67 = rowPair(rows, i67 & 0xFFFF, i67 >> 16);
 #endif
   const __m256i low = _mm256_inserti128_si256(_mm256_castsi128_si256(r01), r23, 1);
   const __m256i high = _mm256_inserti128_si256(_mm256_castsi128_si256(r45), r67, 1);
