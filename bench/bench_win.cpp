@@ -131,6 +131,7 @@ int main(int argc, char** argv) {
                                    {"24", &s24, "line60", withRoots(clean60, 1)},
                                    {"24", &s24, "roots15001", withRoots(clean, 10)},
                                    {"24", &s24, "clean15001", clean},
+                                   {"1024", &s1k, "roots15001", withRoots(clean, 10)},
                                    {"1024", &s1k, "clean15001", clean},
                                    {"10024", &s10k, "roots15001", withRoots(clean, 10)},
                                    {"10024", &s10k, "clean15001", clean},
