@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Plots time per 15,001-byte message (with about 10 roots) against the number of roots, from
-# the JSON that `make bench` writes: literal procedure, the module's processor, memchr floor;
-# and the Windows DLL under Wine, from the table beside it (bench-win.txt), where it ran.
+# the JSON that `make bench` writes: literal procedure, the module's processor warm and with
+# cold caches, memchr floor; and the Windows DLL under Wine, from the table beside it
+# (bench-win.txt), where it ran.
 # Usage: bench/plot.sh [bench.json] [out.png]
 set -euo pipefail
 json=${1:-build-bench/bench.json}
@@ -21,11 +22,12 @@ runs = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
         continue
-    runs[b["run_name"].split("/min_time")[0]] = b["real_time"]
+    name = b["run_name"].split("/min_time")[0].split("/iterations")[0]
+    runs[name] = b["real_time"]
 for roots in ("24", "1024", "10024"):
     tag = roots + "/roots15001"
     print(roots, runs["literal/" + tag], runs["processor/" + tag], runs["floor/" + tag],
-          dll.get(roots, "NaN"))
+          dll.get(roots, "NaN"), runs.get("cold/" + tag, "NaN"))
 PY
 gnuplot <<GP
 set terminal pngcairo size 800,500 font "sans,11"
@@ -39,6 +41,7 @@ set datafile missing "NaN"
 set key top left
 plot "$data" using 1:2 with linespoints lw 2 title "literal procedure", \
      "$data" using 1:3 with linespoints lw 2 title "processor (Linux module)", \
+     "$data" using 1:6 with linespoints lw 2 title "processor (Linux module), cold caches", \
      "$data" using 1:5 with linespoints lw 2 title "processor (Windows DLL under Wine)", \
      "$data" using 1:4 with linespoints lw 2 title "memchr floor (Linux)"
 GP

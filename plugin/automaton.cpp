@@ -73,9 +73,11 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
     return;
   }
   const std::vector<uint32_t> outState = buildChains(trie, patternAt);
-  buildTables(trie, patternAt, outState, table);
-  if ((table == Table::Auto && table_ == Table::ClassesEightParts) || table == Table::Grams)
+  // The four-letter filter's tables first, for a table that will be out of cache.
+  const bool outOfCache = std::size_t{trie.states()} * classes_ * sizeof(uint32_t) > kCacheBytes;
+  if ((table == Table::Auto && outOfCache) || table == Table::Grams)
     chooseGrams(folded, fold, table, prefilter);
+  buildTables(trie, patternAt, outState, table_ == Table::Grams ? Table::Grams : table);
   // Where a pattern can start, from its first bytes: for tables in the first-level cache,
   // where the scan is quick anyway once it runs only near the candidates.
   const bool inCache = delta_.size() * sizeof(uint32_t) <= kCacheBytes;
@@ -250,7 +252,8 @@ simd::Level Automaton::gramKernel(Prefilter::Level level) {
 }
 
 // The four-letter filter for a table out of cache: when forced, or when the processor has its
-// kernel and it lets through few places. The table itself is then never read, and given back.
+// kernel and it lets through few places. The table stays, for the messages the filter would
+// serve badly (findByGrams).
 void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
                             Prefilter::Level level) {
   const simd::Level kernel = gramKernel(level);
@@ -267,7 +270,6 @@ void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold
   starts_ = StartTable(patterns, fold);
   gramLevel_ = kernel;
   table_ = Table::Grams;
-  std::vector<uint32_t>().swap(delta_);
 }
 
 std::size_t Automaton::memoryBytes() const {

@@ -106,6 +106,9 @@ bool Automaton::occursWith(std::string_view text) const {
 // Every pattern starting at each place the filter lets through; then, of those ending at one
 // place, the one starting first (the longest: the others are down its chain), in order of
 // position. Occurrences are collected in order of start, shorter ones first at one start.
+// A message where the filter lets through many places (a text of one letter repeated, say), or
+// whose places hold many long patterns at once, is scanned with the table instead: so its
+// time stays bounded by its length, whatever the list.
 template <bool kFirst>
 bool Automaton::findByGrams(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits,
                             search::Workspace& work) const {
@@ -113,9 +116,22 @@ bool Automaton::findByGrams(const unsigned char* t, std::size_t n, std::vector<O
   std::vector<Occurrence>& found = work.parts[0];
   found.clear();
   const std::size_t places = starts_.sift(t, n, work.marks, work.places);
-  for (std::size_t k = 0; k < places; ++k) {
-    starts_.startsAt(t, n, work.places[k], found);
+  std::size_t budget = 2 * n + 4096;
+  bool confirmed = places <= n / 8 + 64;
+  for (std::size_t k = 0; k < places && confirmed; ++k) {
+    confirmed = starts_.startsAt(t, n, work.places[k], found, budget);
     if (kFirst && !found.empty()) return true;
+  }
+  if (!confirmed) {
+    if constexpr (kFirst) {
+      return occursWith<Step::Classes>({reinterpret_cast<const char*>(t), n});
+    } else {
+      if (n / 8 < 64 || n / 8 < 4 * maxLength_)
+        scanWhole<Step::Classes>(t, n, hits);
+      else
+        scanParts<8, Step::Classes>(t, n, hits, &work.parts[1]);
+      return false;
+    }
   }
   const auto end = [&](const Occurrence& o) { return o.start + patternLength_[o.pattern]; };
   bool sorted = true;

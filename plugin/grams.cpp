@@ -152,8 +152,8 @@ uint32_t StartTable::siftIndex(uint32_t codes, unsigned length) {
 std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
                              const std::vector<uint64_t>& marks,
                              std::vector<uint32_t>& places) const {
-  if (places.size() < n) places.resize(n);  // room for every place, kept from call to call
-  uint32_t* out = places.data();
+  uint32_t* out = places.data();  // grown as the marked places need, kept from call to call
+  std::size_t room = places.size();
   std::size_t kept = 0;
   const std::size_t tested = n >= 4 ? n - 4 : 0;  // places with five bytes
   const auto bit = [&](unsigned length, uint32_t codes) {
@@ -180,6 +180,10 @@ std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
         if (sieveLengths_ & 1u << 4) keep |= bit(4, codes);
         if (sieveLengths_ & 1u << 3) keep |= bit(3, codes);
         if (sieveLengths_ & 3u << 1) keep |= bit(2, codes) | bit(1, codes);
+      }
+      if (kept == room) {
+        places.resize(std::max<std::size_t>(64, 2 * room));
+        out = places.data(), room = places.size();
       }
       out[kept] = static_cast<uint32_t>(i);
       kept += keep;
@@ -229,13 +233,17 @@ inline bool StartTable::matches(const unsigned char* t, std::size_t i, uint32_t 
   return true;
 }
 
-inline void StartTable::probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key,
-                              uint32_t bytes, std::vector<search::Occurrence>& found) const {
+inline bool StartTable::probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key,
+                              uint32_t bytes, std::vector<search::Occurrence>& found,
+                              std::size_t& budget) const {
   for (uint32_t s = hash(key, bytes) & mask_;; s = (s + 1) & mask_) {
     const Slot& slot = slots_[s];
-    if (slot.pattern == search::kNone) return;
+    if (slot.pattern == search::kNone) return true;
     if (slot.key != key || slot.bytes != bytes) continue;
-    if (slot.length > left) return;  // the others are longer still
+    if (slot.length > left) return true;  // the others are longer still
+    // Each pattern compared costs one and its length, at most.
+    if (std::size_t{1} + slot.length > budget) return false;
+    budget -= std::size_t{1} + slot.length;
     // The bytes in the slot first: most places end there.
     const std::size_t inSlot = std::min<std::size_t>(slot.length, bytes + kTail);
     std::size_t k = bytes;
@@ -245,15 +253,17 @@ inline void StartTable::probe(const unsigned char* t, std::size_t left, std::siz
     for (uint32_t r = slot.rest; r < slot.rest + slot.others; ++r) {
       const Record& other = records_[r];
       if (other.length > left) break;
+      if (std::size_t{1} + other.length > budget) return false;
+      budget -= std::size_t{1} + other.length;
       if (matches(t, i, bytes, other.offset, other.length))
         found.push_back({other.pattern, static_cast<uint32_t>(i)});
     }
-    return;
+    return true;
   }
 }
 
-void StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
-                          std::vector<search::Occurrence>& found) const {
+bool StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
+                          std::vector<search::Occurrence>& found, std::size_t& budget) const {
   const std::size_t left = n - i;
   const std::size_t have = std::min<std::size_t>(left, 4);
   uint32_t key = 0, codes = 0;
@@ -266,10 +276,11 @@ void StartTable::startsAt(const unsigned char* t, std::size_t n, std::size_t i,
   for (uint32_t bytes = 1; bytes <= have && bytes < 4; ++bytes) {
     if (!(keyBytes_ >> (bytes - 1) & 1)) continue;
     const uint32_t index = codes >> 5 * (std::min<std::size_t>(have, 3) - bytes);
-    if (shortKeys_[bytes - 1].test(index))
-      probe(t, left, i, key & ((1u << 8 * bytes) - 1), bytes, found);
+    if (shortKeys_[bytes - 1].test(index) &&
+        !probe(t, left, i, key & ((1u << 8 * bytes) - 1), bytes, found, budget))
+      return false;
   }
-  if (have == 4 && (keyBytes_ & 8)) probe(t, left, i, key, 4, found);
+  return have < 4 || !(keyBytes_ & 8) || probe(t, left, i, key, 4, found, budget);
 }
 
 std::size_t StartTable::memoryBytes() const {

@@ -80,16 +80,19 @@ class StartTable {
 
   // Of the places marked in marks, those where a pattern may start by the codes of their
   // first five folded bytes (hashed for five and four, exact for fewer), into places in order;
-  // returns how many (places holds at least n, its other values are of no meaning). A test
+  // returns how many (places grows as needed and holds more, of no meaning). A test
   // without branches, which most places the filter lets through fail. The last four places of
   // the text are always kept.
   std::size_t sift(const unsigned char* text, std::size_t n, const std::vector<uint64_t>& marks,
                    std::vector<uint32_t>& places) const;
 
   // Appends an occurrence for every pattern that starts at place i of the n bytes of text
-  // (folded through the table), shorter ones first.
-  void startsAt(const unsigned char* text, std::size_t n, std::size_t i,
-                std::vector<search::Occurrence>& found) const;
+  // (folded through the table), shorter ones first. Each pattern compared takes one and its
+  // length from budget; false, with only some of them appended, when the budget would not
+  // cover one (many long patterns sharing their first bytes, all standing in the text: the
+  // automaton's table then serves better).
+  bool startsAt(const unsigned char* text, std::size_t n, std::size_t i,
+                std::vector<search::Occurrence>& found, std::size_t& budget) const;
 
   std::size_t memoryBytes() const;
 
@@ -124,8 +127,8 @@ class StartTable {
                 std::size_t count, uint32_t key, uint32_t bytes);
   bool matches(const unsigned char* t, std::size_t i, uint32_t from, uint32_t offset,
                uint32_t length) const;
-  void probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key, uint32_t bytes,
-             std::vector<search::Occurrence>& found) const;
+  bool probe(const unsigned char* t, std::size_t left, std::size_t i, uint32_t key, uint32_t bytes,
+             std::vector<search::Occurrence>& found, std::size_t& budget) const;
 
   FoldTable fold_{};
   std::vector<Slot> slots_;  // open addressing, a power of two
