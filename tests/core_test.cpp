@@ -514,6 +514,38 @@ TEST(GramFilter, FindsEveryStartUnderAnyFoldTable) {
   }
 }
 
+// Messages the filter would serve badly are scanned with the automaton's table instead, with
+// the same result: a text where nearly every place is let through, and places where many long
+// patterns share their first bytes (the ladder of "a"s, longest first, on long runs of "a"),
+// for the whole text and for a first part of it (the rest then only asked whether anything
+// occurs).
+TEST(GramFilter, MessagesItServesBadlyGiveTheSameResult) {
+  WordList ladder;
+  for (std::size_t n = 300; n >= 1; --n) ladder.push_back(std::string(n, 'a'));
+  const WordList one = {"aaaa", "baaab"};
+  const std::vector<const WordList*> lists = {&ladder, &one};
+  const std::string as(3000, 'a');
+  std::string spaced = as;
+  for (std::size_t i = 0; i < spaced.size(); i += 7) spaced[i] = 'b';
+  std::string runs(30000, 'b');  // few places let through, each with the ladder's patterns
+  runs.replace(1000, 300, std::string(300, 'a')), runs.replace(20000, 299, std::string(299, 'a'));
+  for (const WordList* list : lists)
+    for (const std::string* text :
+         {&as, static_cast<const std::string*>(&spaced), static_cast<const std::string*>(&runs)}) {
+      const MaskResult expected = literalMask(*text, *list);
+      for (const Prefilter::Level level : {Prefilter::Level::Off, Prefilter::Level::Avx2}) {
+        const Matcher m(*list, {Matcher::Form::Automaton, Automaton::Table::Grams, level});
+        ASSERT_EQ(m.table(), Automaton::Table::Grams);
+        const MaskResult got = m.mask(*text);
+        EXPECT_EQ(got.text, expected.text);
+        EXPECT_EQ(got.masked, expected.masked);
+        const MaskResult cut = m.mask(*text, nullptr, 100);
+        EXPECT_EQ(cut.text, expected.text.substr(0, 100));
+        EXPECT_EQ(cut.masked, expected.masked);
+      }
+    }
+}
+
 // The form that the size of the list picks.
 TEST(Matcher, PicksTheFormBySize) {
   EXPECT_EQ(Matcher(WordList{"ab", "cd"}).table(), Automaton::Table::Bytes);
