@@ -152,42 +152,44 @@ uint32_t StartTable::siftIndex(uint32_t codes, unsigned length) {
 std::size_t StartTable::sift(const unsigned char* t, std::size_t n,
                              const std::vector<uint64_t>& marks,
                              std::vector<uint32_t>& places) const {
+  // Two short loops, each with few values live (the 32-bit build has seven registers): the
+  // marked places listed, then tested and kept in place.
+  std::size_t marked = 0;
   uint32_t* out = places.data();  // grown as the marked places need, kept from call to call
-  std::size_t room = places.size();
-  std::size_t kept = 0;
+  constexpr std::size_t kSplit = sizeof(std::size_t) == 8 ? 1 : 2, kBits = 64 / kSplit;
+  for (std::size_t w = 0; w < marks.size(); ++w) {
+    if (marks[w] == 0) continue;
+    if (places.size() < marked + 64) {
+      places.resize(std::max<std::size_t>(256, 2 * places.size()));
+      out = places.data();
+    }
+    for (std::size_t h = 0; h < kSplit; ++h)  // a machine word at a time
+      for (auto m = static_cast<std::size_t>(marks[w] >> kBits * h); m; m &= m - 1)
+        out[marked++] = static_cast<uint32_t>(w * 64 + h * kBits + lowestBit(m));
+  }
   const std::size_t tested = n >= 4 ? n - 4 : 0;  // places with five bytes
   const auto bit = [&](unsigned length, uint32_t codes) {
     const uint32_t index = siftIndex(codes, length);
     return sieve_[length - 1].test(index);
   };
-  // The marks a machine word at a time (by halves in the 32-bit build).
-  constexpr std::size_t kSplit = sizeof(std::size_t) == 8 ? 1 : 2, kBits = 64 / kSplit;
-  for (std::size_t h = 0; h < kSplit * marks.size(); ++h) {
-    if (kSplit == 2 && (h & 1) == 0 && marks[h / 2] == 0) {  // both halves empty
-      ++h;
-      continue;
+  const bool four = sieveLengths_ & 1u << 4, three = sieveLengths_ & 1u << 3,
+             shorter = sieveLengths_ & 3u << 1;
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < marked; ++k) {
+    const uint32_t i = out[k];
+    uint32_t keep = 1;
+    if (i < tested) {
+      const unsigned char* p = t + i;
+      const uint32_t codes = uint32_t{foldedCode_[p[0]]} << 20 | uint32_t{foldedCode_[p[1]]} << 15 |
+                             uint32_t{foldedCode_[p[2]]} << 10 | uint32_t{foldedCode_[p[3]]} << 5 |
+                             foldedCode_[p[4]];
+      keep = bit(5, codes);  // the other lengths where some pattern has them
+      if (four) keep |= bit(4, codes);
+      if (three) keep |= bit(3, codes);
+      if (shorter) keep |= bit(2, codes) | bit(1, codes);
     }
-    for (auto m = static_cast<std::size_t>(marks[h / kSplit] >> kBits * (h % kSplit)); m;
-         m &= m - 1) {
-      const std::size_t i = h * kBits + static_cast<std::size_t>(lowestBit(m));
-      uint32_t keep = 1;
-      if (i < tested) {
-        const uint32_t codes = uint32_t{foldedCode_[t[i]]} << 20 |
-                               uint32_t{foldedCode_[t[i + 1]]} << 15 |
-                               uint32_t{foldedCode_[t[i + 2]]} << 10 |
-                               uint32_t{foldedCode_[t[i + 3]]} << 5 | foldedCode_[t[i + 4]];
-        keep = bit(5, codes);  // the other lengths where some pattern has them
-        if (sieveLengths_ & 1u << 4) keep |= bit(4, codes);
-        if (sieveLengths_ & 1u << 3) keep |= bit(3, codes);
-        if (sieveLengths_ & 3u << 1) keep |= bit(2, codes) | bit(1, codes);
-      }
-      if (kept == room) {
-        places.resize(std::max<std::size_t>(64, 2 * room));
-        out = places.data(), room = places.size();
-      }
-      out[kept] = static_cast<uint32_t>(i);
-      kept += keep;
-    }
+    out[kept] = i;
+    kept += keep;
   }
   return kept;
 }
