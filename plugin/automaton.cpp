@@ -252,19 +252,22 @@ simd::Level Automaton::gramKernel(Prefilter::Level level) {
 }
 
 // The four-letter filter for a table out of cache: when forced, or when the processor has its
-// kernel and it lets through few places. The table stays, for the messages the filter would
-// serve badly (findByGrams).
+// kernel, no pattern is shorter than three characters and the rows let through few places. The
+// table stays, for the messages the filter would serve badly (findByGrams).
 void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
                             Prefilter::Level level) {
   const simd::Level kernel = gramKernel(level);
   if (table == Table::Auto && kernel != simd::Level::Avx2) return;
-  GramFilter grams(fold);
   std::vector<std::string_view> patterns;
+  bool shortOnes = false;  // one or two characters: their rows let through nearly everything
   for (std::size_t i = 0; i < folded.size(); ++i)
     if (folded.kind[i] == Kind::Plain) {
-      grams.add(folded[i]);
       patterns.push_back(folded[i]);
+      shortOnes |= folded[i].size() < 3;
     }
+  if (table == Table::Auto && shortOnes) return;
+  GramFilter grams(fold);
+  for (const std::string_view p : patterns) grams.add(p);
   if (table == Table::Auto && grams.passRate() > kMaxGramRate) return;
   grams_ = std::move(grams);
   starts_ = StartTable(patterns, fold);

@@ -46,8 +46,9 @@ class Automaton {
   // waiting on memory. Auto picks by size; a forced choice that the automaton cannot take
   // (Bytes on a large automaton) falls back to Classes. Grams: no table is read at all; the
   // places the four-letter filter lets through (grams.h) are confirmed by the start table,
-  // for large lists whose filter lets through few places of Russian text (at most
-  // kMaxGramRate), where every table lookup would wait on memory.
+  // for large lists of patterns of three characters or more whose filter lets through few
+  // places of Russian text (at most kMaxGramRate), where every table lookup would wait on
+  // memory.
   enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts, Grams };
   static constexpr double kMaxGramRate = 0.08;
   static constexpr std::size_t kByteStates = 128;

@@ -588,6 +588,10 @@ TEST(Matcher, PicksTheFormBySize) {
     for (const char b : common)
       for (const char c : common) frequent.push_back({a, b, c});
   EXPECT_EQ(Matcher(frequent).table(), Automaton::Table::ClassesEightParts);
+  // Nor with an entry of two characters, whose rows would let through every place of them.
+  WordList withShort = large;
+  withShort.push_back("zz");
+  EXPECT_EQ(Matcher(withShort).table(), Automaton::Table::ClassesEightParts);
   // Forced, the filter is taken whatever it lets through.
   EXPECT_EQ(Matcher(frequent, {Matcher::Form::Automaton, Automaton::Table::Grams}).table(),
             Automaton::Table::Grams);
