@@ -12,8 +12,11 @@ namespace {
 
 constexpr uint32_t kAllCodes = ~uint32_t{0};
 
-inline int lowestBit(uint64_t m) { return __builtin_ctzll(m); }
-inline int lowestBit(uint32_t m) { return __builtin_ctz(m); }
+// The lowest set bit of a machine word (not zero).
+inline std::size_t lowestBit(std::size_t m) {
+  if constexpr (sizeof m == 8) return static_cast<std::size_t>(__builtin_ctzll(m));
+  return static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+}
 
 uint32_t rowOf(unsigned a, unsigned b, unsigned c) { return a << 10 | b << 5 | c; }
 

@@ -9,8 +9,6 @@ namespace filter::simd {
 
 namespace {
 
-constexpr uint32_t kRowMask = (1u << 15) - 1;
-
 // Places [from, to) one by one (to + 3 <= n): a row per place, its high half tested (the bit
 // for code c at 63 - c). Each row index is made afresh from the last three codes, which keeps
 // the loop free of a chain through it. Built without the compiler's vectoriser, which would
@@ -32,14 +30,9 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
 }
 
 #ifdef FILTER_SIMD_X86
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+FILTER_AVX2_BEGIN
 
-// The codes of sixteen and of thirty-two bytes (gramCode).
+// The codes of sixteen bytes (gramCode).
 inline __m128i codes(__m128i v) {
   const __m128i low = _mm_and_si128(v, _mm_set1_epi8(0x1F));
   const __m128i hard = _mm_cmpeq_epi8(low, _mm_set1_epi8(char(kGramOther)));
@@ -47,14 +40,6 @@ inline __m128i codes(__m128i v) {
   const __m128i below =
       _mm_cmpeq_epi8(_mm_and_si128(v, _mm_set1_epi8(char(0xC0))), _mm_setzero_si128());
   return _mm_blendv_epi8(letter, _mm_set1_epi8(char(kGramOther)), below);
-}
-inline __m256i codes(__m256i v) {
-  const __m256i low = _mm256_and_si256(v, _mm256_set1_epi8(0x1F));
-  const __m256i hard = _mm256_cmpeq_epi8(low, _mm256_set1_epi8(char(kGramOther)));
-  const __m256i letter = _mm256_blendv_epi8(low, _mm256_set1_epi8(char(kGramForHardSign)), hard);
-  const __m256i below =
-      _mm256_cmpeq_epi8(_mm256_and_si256(v, _mm256_set1_epi8(char(0xC0))), _mm256_setzero_si256());
-  return _mm256_blendv_epi8(letter, _mm256_set1_epi8(char(kGramOther)), below);
 }
 
 inline __m128i rowPair(const uint64_t* rows, uint32_t first, uint32_t second) {
@@ -132,11 +117,7 @@ std::size_t markGramsAvx2(const unsigned char* t, std::size_t n, const uint64_t*
   return 64 * words;
 }
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+FILTER_AVX2_END
 #endif  // FILTER_SIMD_X86
 
 }  // namespace

@@ -12,6 +12,16 @@
 #endif
 
 #ifdef FILTER_SIMD_X86
+// Code between these is compiled for AVX2 (and reached only where the processor has it).
+#if defined(__clang__)
+#define FILTER_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define FILTER_AVX2_END _Pragma("clang attribute pop")
+#else
+#define FILTER_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define FILTER_AVX2_END _Pragma("GCC pop_options")
+#endif
+
 namespace filter::simd::vec {
 
 // Sixteen bytes: SSE2, and SSSE3 for shuffle() (called only from code compiled for SSSE3).
@@ -43,12 +53,7 @@ struct V128 {
 };
 
 // Thirty-two bytes: AVX2 (used only from code compiled for it).
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+FILTER_AVX2_BEGIN
 struct V256 {
   static constexpr std::size_t kWidth = 32;
   __m256i v;
@@ -72,11 +77,7 @@ struct V256 {
   V256 shuffle(V256 index) const { return {_mm256_shuffle_epi8(v, index.v)}; }  // per half
   uint64_t bits() const { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 };
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+FILTER_AVX2_END
 
 }  // namespace filter::simd::vec
 #endif
