@@ -2,11 +2,12 @@
 // patterns' first four characters, for automata whose table is far too large for the caches
 // (a lookup in it per byte then waits on memory, however the scan is cut up).
 //
-// Codes: every byte of the message stands for a five-bit code, code(b): its low five bits for
-// the bytes from 0x40 on (so a Cyrillic or Latin letter and its capital have one code), and
-// kOther for every byte below (spaces, digits, punctuation), the code of letters rare in
-// Russian text. A pattern's byte stands for the codes of every byte that folds to it, so the
-// filter lets through every true start whatever the fold table.
+// Codes: every byte of the message stands for a five-bit code, code(b) (simd::gramCode): its
+// low five bits for the bytes from 0x40 on (so a Cyrillic or Latin letter and its capital have
+// one code), and kOther for every byte below (spaces, digits, punctuation): the code of ъ, the
+// rarest letter of Russian text, which takes that of ф instead. A pattern's byte stands for the
+// codes of every byte that folds to it, so the filter lets through every true start whatever
+// the fold table.
 //
 // Rows: a table of 2^15 rows of 64 bits indexed by the codes of three places (a b c). A pattern
 // whose first four characters have codes a b c d sets bit 63 - d of row (a b c) and bit 31 - a
@@ -17,9 +18,10 @@
 // half left by the code brings its bit to the top). The table is 256 KiB, which stays in the
 // second-level cache where the automaton's does not.
 //
-// The candidates are confirmed by the start table: the patterns grouped by their first four
-// folded bytes (all of them, for the shorter ones), compared in full where a group's bytes
-// stand. Most places a pattern's first four letters let through end there.
+// The candidates are sifted by the codes of their first five folded bytes, then confirmed by
+// the start table: the patterns grouped by their first four folded bytes (all of them, for the
+// shorter ones), compared in full where a group's bytes stand. The automaton scans by them
+// (Automaton::Table::Grams), and hands a message they would serve badly to its table.
 #ifndef FILTER_PLUGIN_GRAMS_H
 #define FILTER_PLUGIN_GRAMS_H
 
