@@ -44,11 +44,11 @@ class Automaton {
   // prefilter's candidate places (or whole, in four interleaved parts, with the prefilter
   // off); ClassesEightParts is scanned in eight parts, where more parts overlap more of the
   // waiting on memory. Auto picks by size; a forced choice that the automaton cannot take
-  // (Bytes on a large automaton) falls back to Classes. Grams: no table is read at all; the
-  // places the four-letter filter lets through (grams.h) are confirmed by the start table,
-  // for large lists of patterns of three characters or more whose filter lets through few
-  // places of Russian text (at most kMaxGramRate), where every table lookup would wait on
-  // memory.
+  // (Bytes on a large automaton) falls back to Classes. Grams: the places the four-letter
+  // filter lets through (grams.h) are confirmed by the start table, and the table is read only
+  // for a message the filter would serve badly; for large lists of patterns of three
+  // characters or more whose filter lets through few places of Russian text (at most
+  // kMaxGramRate), where every table lookup would wait on memory.
   enum class Table : uint8_t { Auto, Bytes, Classes, ClassesEightParts, Grams };
   static constexpr double kMaxGramRate = 0.08;
   static constexpr std::size_t kByteStates = 128;
@@ -65,9 +65,9 @@ class Automaton {
   Automaton() = default;
   // Builds the automaton of the entries of kind Plain. With Grams, prefilter is the level of
   // the four-letter filter: Avx2 or Auto (on a processor with AVX2) for its vector kernel,
-  // any other for its plain loop. Entries (of either searched kind) that
-  // contain an earlier Plain entry are set to Skip and listed in contained: once that entry is
-  // done, the text holds none of its occurrences, so neither does it hold one of theirs.
+  // any other for its plain loop. Entries (of either searched kind) that contain an earlier
+  // Plain entry are set to Skip and listed in contained: once that entry is done, the text
+  // holds none of its occurrences, so neither does it hold one of theirs.
   Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
             const FoldTable& fold, Table table = Table::Auto,
             Prefilter::Level prefilter = Prefilter::Level::Auto);

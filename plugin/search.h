@@ -57,10 +57,11 @@ inline constexpr uint32_t kNone = UINT32_MAX;
 // themselves hold nothing that changes).
 struct Workspace {
   static constexpr std::size_t kMaxParts = 8;
-  std::vector<Occurrence> parts[kMaxParts];  // the automaton's parts of a long text
-  std::vector<uint64_t> marks;               // the prefilter's candidate places
-  std::vector<uint32_t> places;              // the four-letter filter's places left to confirm
-  std::string folded;                        // the hashed form's folded text
+  // The automaton's parts of a long text (the first: what the four-letter filter confirmed).
+  std::vector<Occurrence> parts[kMaxParts];
+  std::vector<uint64_t> marks;   // the prefilter's candidate places
+  std::vector<uint32_t> places;  // the four-letter filter's places left to confirm
+  std::string folded;            // the hashed form's folded text
   void releaseLarge();
 };
 
