@@ -132,6 +132,9 @@ class Automaton {
                  std::vector<search::Occurrence>* more) const;
   template <Step S>
   bool occursWith(std::string_view text) const;
+  // The whole text through table (Bytes, Classes or ClassesEightParts), without a filter.
+  void scanTable(const unsigned char* text, std::size_t n, std::vector<search::Occurrence>& hits,
+                 search::Workspace& work, Table table) const;
   // With Grams: the occurrences of the places the filter lets through, the longest ending at
   // each place in order of position (with kFirst only whether there is one).
   template <bool kFirst>

@@ -126,10 +126,7 @@ bool Automaton::findByGrams(const unsigned char* t, std::size_t n, std::vector<O
     if constexpr (kFirst) {
       return occursWith<Step::Classes>({reinterpret_cast<const char*>(t), n});
     } else {
-      if (n / 8 < 64 || n / 8 < 4 * maxLength_)
-        scanWhole<Step::Classes>(t, n, hits);
-      else
-        scanParts<8, Step::Classes>(t, n, hits, &work.parts[1]);
+      scanTable(t, n, hits, work, Table::ClassesEightParts);
       return false;
     }
   }
@@ -170,11 +167,17 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits,
     return (void)(table_ == Table::Bytes
                       ? scanFiltered<Step::Direct, false>(t, n, hits, work.marks)
                       : scanFiltered<Step::Classes, false>(t, n, hits, work.marks));
-  const std::size_t parts = table_ == Table::ClassesEightParts ? 8 : 4;
+  scanTable(t, n, hits, work, table_);
+}
+
+// The whole text through the table, in parts where it is long enough for them.
+void Automaton::scanTable(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits,
+                          search::Workspace& work, Table table) const {
+  const std::size_t parts = table == Table::ClassesEightParts ? 8 : 4;
   if (n / parts < 64 || n / parts < 4 * maxLength_)
-    return table_ == Table::Bytes ? scanWhole<Step::Direct>(t, n, hits)
-                                  : scanWhole<Step::Classes>(t, n, hits);
-  switch (table_) {
+    return table == Table::Bytes ? scanWhole<Step::Direct>(t, n, hits)
+                                 : scanWhole<Step::Classes>(t, n, hits);
+  switch (table) {
     case Table::Bytes: return scanParts<4, Step::Direct>(t, n, hits, &work.parts[1]);
     case Table::ClassesEightParts: return scanParts<8, Step::Classes>(t, n, hits, &work.parts[1]);
     default: return scanParts<4, Step::Classes>(t, n, hits, &work.parts[1]);
