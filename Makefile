@@ -1,48 +1,75 @@
-# The two everyday commands, and a few more. CMake presets do the work.
+# The two everyday commands, and a few more. CMake presets do the work. Every goal first
+# installs what it needs (as root; otherwise it prints the commands to run and stops).
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: run test build asan windows dist fuzz fuzzers bench plot deps deps-native deps-bench clean
+.PHONY: run test build debug clang asan windows windows-debug dist fuzz fuzzers bench plot clean \
+        deps deps-native deps-clang deps-windows deps-bench
+
+# Configures a preset into its folder; a configure that fails leaves no cache there, so that
+# the next one (once the cause is gone) starts afresh rather than from what the failed one left.
+configure = cmake --preset $(1) >/dev/null || { rm -rf $(2)/CMakeCache.txt $(2)/CMakeFiles; \
+  echo "Configuring $(1) failed; $(2) is left without a cache, to start afresh next time." >&2; \
+  exit 1; }
 
 # Build (Release) and start the stand-in host on the terminal. Standard output carries the
 # filtered lines only: what the build prints goes to standard error.
 run:
-	@$(MAKE) --no-print-directory deps-native build 1>&2
+	@$(MAKE) --no-print-directory build 1>&2
 	@./build/quorv
 
-# Build and run every test: the native build, the same suites under the sanitizers, a short
-# run of every fuzz target, the Windows module's suites under Wine, and two builds of the
-# release from the committed sources, which must agree byte for byte.
-test: deps build asan fuzzers windows
+# Build and run every test: the native build at -O2 and at -O0, a clang build, the same suites
+# under the sanitizers, a short run of every fuzz target, the Windows module's suites under
+# Wine at -O2 and at -O0, and two builds of the release from the committed sources, which must
+# agree byte for byte.
+test: deps build debug clang asan fuzzers windows windows-debug
 	ctest --preset native -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+	ctest --preset clang -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 	bash scripts/run-fuzzers.sh $(FUZZ_SHORT_SECONDS)
-	bash scripts/run-windows-tests.sh
+	bash scripts/run-windows-tests.sh windows
+	bash scripts/run-windows-tests.sh windows-debug
 	bash scripts/check-reproducible.sh $(JOBS)
 
-# The 32-bit Windows module (build-windows/plugins/filter.qvx) and its tests.
-windows:
-	cmake --preset windows >/dev/null
+# The native module and stand-in host (build/plugins/filter.qvx, build/quorv) and their tests.
+build: deps-native
+	$(call configure,native,build)
+	cmake --build --preset native -j $(JOBS)
+
+# The same at -O0 (build-debug/), and built with clang (build-clang/).
+debug: deps-native
+	$(call configure,debug,build-debug)
+	cmake --build --preset debug -j $(JOBS)
+
+clang: deps-clang
+	$(call configure,clang,build-clang)
+	cmake --build --preset clang -j $(JOBS)
+
+# The 32-bit Windows module (build-windows/plugins/filter.qvx) and its tests; the same at -O0
+# in build-windows-debug/.
+windows: deps-windows
+	$(call configure,windows,build-windows)
 	cmake --build --preset windows -j $(JOBS)
 
+windows-debug: deps-windows
+	$(call configure,windows-debug,build-windows-debug)
+	cmake --build --preset windows-debug -j $(JOBS)
+
 # The release archive for Windows users: dist/filter-<version>-win32.zip and its SHA-256 sum.
-dist: deps windows
+dist: windows
 	mkdir -p dist
 	cp build-windows/dist/filter-*-win32.zip build-windows/dist/filter-*-win32.zip.sha256 dist/
 	@ls dist
 
-asan:
-	cmake --preset asan >/dev/null
+asan: deps-native
+	$(call configure,asan,build-asan)
 	cmake --build --preset asan -j $(JOBS)
-
-build:
-	cmake --preset native >/dev/null
-	cmake --build --preset native -j $(JOBS)
 
 # Benchmarks of the real module (Release build of its own in build-bench/), then of the
 # Windows DLL under Wine on the same lists and messages; both pinned to one CPU (BENCH_CPU).
 BENCH_CPU ?= 1
 bench: deps-bench windows
-	cmake --preset bench >/dev/null
+	$(call configure,bench,build-bench)
 	cmake --build --preset bench -j $(JOBS)
 	taskset -c $(BENCH_CPU) ./build-bench/bench/filter_bench --benchmark_out=build-bench/bench.json \
 	  --benchmark_out_format=json $(BENCH_ARGS)
@@ -58,11 +85,11 @@ plot:
 # Every fuzz target for FUZZ_SECONDS seconds (all at once).
 FUZZ_SECONDS ?= 60
 FUZZ_SHORT_SECONDS ?= 20
-fuzz: deps fuzzers
+fuzz: fuzzers
 	bash scripts/run-fuzzers.sh $(FUZZ_SECONDS)
 
-fuzzers:
-	cmake --preset fuzz >/dev/null
+fuzzers: deps-clang
+	$(call configure,fuzz,build-fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 
 deps:
@@ -71,8 +98,14 @@ deps:
 deps-native:
 	bash scripts/install-deps.sh native
 
+deps-clang:
+	bash scripts/install-deps.sh native clang
+
+deps-windows:
+	bash scripts/install-deps.sh native windows
+
 deps-bench:
-	bash scripts/install-deps.sh bench
+	bash scripts/install-deps.sh native windows bench
 
 clean:
 	rm -rf build build-*

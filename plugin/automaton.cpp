@@ -59,7 +59,8 @@ bool Automaton::fits(const search::Entries& folded) {
 }
 
 Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
-                     const FoldTable& fold, Table table, Prefilter::Level prefilter) {
+                     const FoldTable& fold, Table table, simd::Level level, bool prefilterAlways) {
+  const simd::Level gramKernel = level == simd::Level::Avx2 ? level : simd::Level::Off;
   const std::array<uint32_t, 256> classOf = classesOf(folded, classes_);
   for (int b = 0; b < 256; ++b) class_[b] = classOf[fold[b]];
   Trie trie = trieOf(folded, classOf);
@@ -69,23 +70,23 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
   const std::vector<uint32_t> patternAt = numberPatterns(folded, trie, classOf);
   if (patternLength_.empty()) {  // nothing to find
     table_ = table == Table::Auto ? Table::Bytes : table;
-    if (table_ == Table::Grams) gramLevel_ = gramKernel(prefilter);
+    if (table_ == Table::Grams) gramLevel_ = gramKernel;
     return;
   }
   const std::vector<uint32_t> outState = buildChains(trie, patternAt);
   // The four-letter filter's tables first, for a table that will be out of cache.
   const bool outOfCache = std::size_t{trie.states()} * classes_ * sizeof(uint32_t) > kCacheBytes;
   if ((table == Table::Auto && outOfCache) || table == Table::Grams)
-    chooseGrams(folded, fold, table, prefilter);
+    chooseGrams(folded, fold, table, gramKernel);
   buildTables(trie, patternAt, outState, table_ == Table::Grams ? Table::Grams : table);
   // Where a pattern can start, from its first bytes: for tables in the first-level cache,
   // where the scan is quick anyway once it runs only near the candidates.
   const bool inCache = delta_.size() * sizeof(uint32_t) <= kCacheBytes;
   if (inCache && (table_ == Table::Bytes || table_ == Table::Classes) &&
-      prefilter != Prefilter::Level::Off) {
+      level != simd::Level::Off) {
     for (std::size_t i = 0; i < folded.size(); ++i)
       if (folded.kind[i] == Kind::Plain) prefilter_.add(folded[i]);
-    prefilter_.finish(prefilter, fold);
+    prefilter_.finish(level, prefilterAlways, fold);
   }
 }
 
@@ -246,17 +247,12 @@ void Automaton::buildTables(const Trie& trie, const std::vector<uint32_t>& patte
   }
 }
 
-simd::Level Automaton::gramKernel(Prefilter::Level level) {
-  const bool asked = level == Prefilter::Level::Auto || level == Prefilter::Level::Avx2;
-  return asked && simd::supported() == simd::Level::Avx2 ? simd::Level::Avx2 : simd::Level::Off;
-}
-
-// The four-letter filter for a table out of cache: when forced, or when the processor has its
-// kernel, no pattern is shorter than three characters and the rows let through few places. The
-// table stays, for the messages the filter would serve badly (findByGrams).
+// The four-letter filter for a table out of cache, its kernel at kernel (Avx2 or Off): when
+// forced, or when the processor has its kernel, no pattern is shorter than three characters and the
+// rows let through few places. The table stays, for the messages the filter would serve badly
+// (findByGrams).
 void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
-                            Prefilter::Level level) {
-  const simd::Level kernel = gramKernel(level);
+                            simd::Level kernel) {
   if (table == Table::Auto && kernel != simd::Level::Avx2) return;
   std::vector<std::string_view> patterns;
   bool shortOnes = false;  // one or two characters: their rows let through nearly everything

@@ -63,14 +63,15 @@ class Automaton {
   static bool fits(const search::Entries& folded);
 
   Automaton() = default;
-  // Builds the automaton of the entries of kind Plain. With Grams, prefilter is the level of
-  // the four-letter filter: Avx2 or Auto (on a processor with AVX2) for its vector kernel,
-  // any other for its plain loop. Entries (of either searched kind) that contain an earlier
+  // Builds the automaton of the entries of kind Plain, its kernels at level (one the processor
+  // has; the four-letter filter has one for Avx2 only, and runs its plain loop below it); with
+  // prefilterAlways the prefilter is on wherever the table gets one, else only where it pays.
+  // Entries (of either searched kind) that contain an earlier
   // Plain entry are set to Skip and listed in contained: once that entry is done, the text
   // holds none of its occurrences, so neither does it hold one of theirs.
   Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
-            const FoldTable& fold, Table table = Table::Auto,
-            Prefilter::Level prefilter = Prefilter::Level::Auto);
+            const FoldTable& fold, Table table = Table::Auto, simd::Level level = simd::supported(),
+            bool prefilterAlways = false);
 
   // Appends, for every place in text (folded through the table) where patterns end, the
   // occurrence of the longest of them, in order of position. The shorter ones ending there are
@@ -99,7 +100,7 @@ class Automaton {
   simd::Level gramLevel() const { return gramLevel_; }
   // The prefilter's level: Off for the table out of cache, and where it would let through
   // too many places.
-  Prefilter::Level prefilter() const { return prefilter_.level(); }
+  simd::Level prefilter() const { return prefilter_.level(); }
   std::size_t memoryBytes() const;
 
  private:
@@ -140,9 +141,8 @@ class Automaton {
   template <bool kFirst>
   bool findByGrams(const unsigned char* text, std::size_t n, std::vector<search::Occurrence>& hits,
                    search::Workspace& work) const;
-  static simd::Level gramKernel(Prefilter::Level level);
   void chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
-                   Prefilter::Level level);
+                   simd::Level level);
   // The longest pattern's occurrence ending at index i, in the match state numbered index.
   search::Occurrence occurrence(std::size_t i, uint64_t index) const {
     const Match m = match_[index];

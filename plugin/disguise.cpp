@@ -56,27 +56,11 @@ std::size_t selectBit(uint64_t x, std::size_t r) {
 // before 64 * w were kept, to find where a skeleton character stands.
 void DisguisedMatcher::buildSkeleton(Workspace& work, std::string_view text) const {
   const std::size_t n = text.size(), words = n / 64 + 1;
-  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   work.skeleton.resize(n + 16);
   work.kept.resize(words);
-  auto* out = reinterpret_cast<unsigned char*>(work.skeleton.data());
-  std::size_t length = 0;
-  if (vectorKeys_) {
-    length = simd::skeleton(level_, t, n, keys_, out, work.kept.data(), work.stars);
-  } else {
-    std::fill(work.kept.begin(), work.kept.end(), 0);
-    unsigned last = 0xFE;
-    work.stars = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const unsigned k = keyOf_[t[i]];
-      const bool keep = k != simd::kSkeletonDrop && (k != last || k == simd::kSkeletonStar);
-      out[length] = static_cast<unsigned char>(k);
-      length += keep;
-      work.kept[i / 64] |= uint64_t{keep} << (i % 64);
-      work.stars += k == simd::kSkeletonStar;
-      last = k;
-    }
-  }
+  const std::size_t length = simd::skeleton(
+      level_, reinterpret_cast<const unsigned char*>(text.data()), n, keys_, keyOf_,
+      reinterpret_cast<unsigned char*>(work.skeleton.data()), work.kept.data(), work.stars);
   work.skeleton.resize(length);
   work.keptBefore.resize(words + 1);
   uint32_t before = 0;

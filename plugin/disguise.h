@@ -129,8 +129,7 @@ class DisguisedMatcher {
   Disguises disguises_;
   FoldTable fold_ = cp1251::kFold;
   simd::SkeletonKeys keys_{};
-  std::array<uint8_t, 256> keyOf_{};  // message byte -> its skeleton key
-  bool vectorKeys_ = false;           // the kernel's keys are keyOf_
+  simd::KeyTable keyOf_{};  // message byte -> its skeleton key
   simd::Level level_ = simd::Level::Off;
   std::vector<Entry> entries_;
   std::vector<uint32_t> everywhere_;              // the entries looked for everywhere

@@ -48,8 +48,7 @@ void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
   std::vector<search::Contained> contained;
-  const Automaton automaton(sources, contained, same, Automaton::Table::Auto,
-                            Prefilter::Level::Off);
+  const Automaton automaton(sources, contained, same, Automaton::Table::Auto, simd::Level::Off);
   std::vector<uint32_t> patternEntry;  // per pattern kept: the entry it is
   for (std::size_t k = 0; k < sources.size(); ++k)
     if (sources.kind[k] == search::Kind::Plain) patternEntry.push_back(sourceEntry[k]);
@@ -152,15 +151,8 @@ void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
     keyOf_[b] = simd::skeletonKey(k, f);
     same &= keyOf_[b] == simd::skeletonKey(k, static_cast<unsigned char>(b));
   }
-  simd::Level level = simd::Level::Off;
-  if (same && options.prefilter != Prefilter::Level::Off) {
-    const auto asked =
-        options.prefilter == Prefilter::Level::Auto ? Prefilter::Level::Avx2 : options.prefilter;
-    level = asked == Prefilter::Level::Ssse3 ? simd::Level::Ssse3 : simd::Level::Avx2;
-    level = std::min(level, simd::supported());
-  }
-  level_ = same ? level : simd::Level::Off;
-  vectorKeys_ = same;
+  // The kernels compute the keys of keys_ themselves.
+  level_ = same ? simd::usable(options.level) : simd::Level::Off;
 }
 
 // The distinct skeletons, longest first (so that none contains an earlier one and the search
@@ -207,7 +199,8 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
   const bool automaton = options.form == Matcher::Form::Automaton ||
                          (options.form == Matcher::Form::Auto && Automaton::fits(patterns));
   if (automaton)
-    search_.emplace<Automaton>(patterns, contained, same, options.table, options.prefilter);
+    search_.emplace<Automaton>(patterns, contained, same, options.table,
+                               simd::usable(options.level), options.level.has_value());
   else
     search_.emplace<HashedSearch>(patterns, contained, same);
 }

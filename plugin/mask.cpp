@@ -80,7 +80,7 @@ void dropContainingShort(search::Entries& folded, std::vector<search::Contained>
 }  // namespace
 
 Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold)
-    : Matcher(list, Options{form, Automaton::Table::Auto, Prefilter::Level::Auto}, fold) {}
+    : Matcher(list, Options{form, Automaton::Table::Auto, std::nullopt}, fold) {}
 
 Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& fold)
     : Matcher(
@@ -143,7 +143,8 @@ void Matcher::buildSearch(search::Entries& folded, const std::vector<uint32_t>& 
   const bool automaton =
       options.form == Form::Automaton || (options.form == Form::Auto && Automaton::fits(folded));
   if (automaton)
-    search_.emplace<Automaton>(folded, contained, fold_, options.table, options.prefilter);
+    search_.emplace<Automaton>(folded, contained, fold_, options.table, simd::usable(options.level),
+                               options.level.has_value());
   else
     search_.emplace<HashedSearch>(folded, contained, fold_);
   for (const auto& c : contained)
@@ -227,9 +228,9 @@ void Matcher::chooseOneCharEntries(const search::Entries& folded) {
   }
 }
 
-Prefilter::Level Matcher::prefilter() const {
+simd::Level Matcher::prefilter() const {
   const auto* a = std::get_if<Automaton>(&search_);
-  return a ? a->prefilter() : Prefilter::Level::Off;
+  return a ? a->prefilter() : simd::Level::Off;
 }
 
 simd::Level Matcher::gramLevel() const {

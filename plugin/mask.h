@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -65,8 +66,12 @@ class Matcher {
   struct Options {
     Form form = Form::Auto;
     Automaton::Table table = Automaton::Table::Auto;  // for the automaton
-    // For its tables in cache; with Automaton::Table::Grams, for the filter's kernel.
-    Prefilter::Level prefilter = Prefilter::Level::Auto;
+    // The instruction sets the kernels may use (the prefilter's, the four-letter filter's,
+    // the disguises' skeleton), chosen here once for all of them. None given: the best the
+    // processor has, and the prefilter only where it pays. Given (the tests force each): held
+    // to what the processor has, and the prefilter on at that level where its table allows
+    // one; Off runs every plain loop and no prefilter.
+    std::optional<simd::Level> level;
   };
 
   // Calls back with every entry of a list, in list order.
@@ -117,7 +122,7 @@ class Matcher {
   // The form and table built (never Auto).
   Form form() const { return search_.index() == 0 ? Form::Automaton : Form::Hashed; }
   Automaton::Table table() const;
-  Prefilter::Level prefilter() const;
+  simd::Level prefilter() const;  // Off when there is none
   simd::Level gramLevel() const;  // of the four-letter filter's kernel (Automaton::gramLevel)
 
   // Bytes held by the matcher's tables.

@@ -93,18 +93,9 @@ double Prefilter::frequency(unsigned char x) {
   return 0.00005;
 }
 
-Prefilter::Level Prefilter::supported() {
-  switch (simd::supported()) {
-    case simd::Level::Avx2: return Level::Avx2;
-    case simd::Level::Ssse3: return Level::Ssse3;
-    case simd::Level::Off: break;
-  }
-  return Level::Off;
-}
-
 void Prefilter::add(std::string_view folded) { prefixes_.emplace_back(folded.substr(0, K)); }
 
-void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
+void Prefilter::finish(simd::Level level, bool always, const FoldTable& fold, double maxRate) {
   // Shortest first, each prefix once; each to the bucket it adds the least likelihood to.
   std::sort(prefixes_.begin(), prefixes_.end(), [](const std::string& a, const std::string& b) {
     return a.size() != b.size() ? a.size() < b.size() : a < b;
@@ -138,10 +129,7 @@ void Prefilter::finish(Level level, const FoldTable& fold, double maxRate) {
   const bool any = !prefixes_.empty();
   prefixes_.clear();
   prefixes_.shrink_to_fit();
-  // Levels are ordered Off < Ssse3 < Avx2: a forced one is held to what the processor has.
-  const Level best = supported();
-  if (level == Level::Auto) level = rate <= maxRate ? best : Level::Off;
-  level_ = any ? std::min(level, best) : Level::Off;
+  level_ = any && (always || rate <= maxRate) ? level : simd::Level::Off;
 }
 
 void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t>& marks) const {
@@ -155,11 +143,8 @@ void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t
   if (n > done) std::memcpy(rest, t + done, n - done);
   uint64_t* restMarks = marks.data() + words;
   const std::size_t restWords = all - words;  // 0, 1 or 2
-  const simd::Level kernel = level_ == Level::Avx2    ? simd::Level::Avx2
-                             : level_ == Level::Ssse3 ? simd::Level::Ssse3
-                                                      : simd::Level::Off;
-  simd::markCandidates(kernel, t, words, marks.data(), lo_, hi_);
-  simd::markCandidates(kernel, rest, restWords, restMarks, lo_, hi_);
+  simd::markCandidates(level_, t, words, marks.data(), lo_, hi_);
+  simd::markCandidates(level_, rest, restWords, restMarks, lo_, hi_);
   for (std::size_t i = n >= K - 1 ? n - (K - 1) : 0; i < n; ++i)
     marks[i >> 6] |= uint64_t{1} << (i & 63);
   if (n & 63) marks[all - 1] &= ~uint64_t{0} >> (64 - (n & 63));  // no places past the end

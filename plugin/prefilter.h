@@ -31,22 +31,19 @@ namespace filter {
 
 class Prefilter {
  public:
-  // Which instructions the search uses: none (the prefilter is off), SSSE3 (pshufb on 16
-  // bytes) or AVX2 (32 bytes). Auto: the best the processor has; a forced level the processor
-  // lacks falls back to the best it has below it.
-  enum class Level : uint8_t { Auto, Off, Ssse3, Avx2 };
   static constexpr std::size_t kPrefix = simd::kPrefix;  // bytes of each pattern the masks hold
 
   Prefilter() = default;
   // Adds a pattern by its folded text (only the first kPrefix bytes count).
   void add(std::string_view folded);
-  // Fills the buckets and decides the level (Auto: by the processor); Off when nothing was
-  // added, or when the masks would let through more than maxRate of the places of Russian
-  // text (then the prefilter would only cost).
-  void finish(Level level, const FoldTable& fold, double maxRate = 0.25);
+  // Fills the buckets and takes the level its kernel runs at (SSSE3: pshufb on 16 bytes;
+  // AVX2: 32; one the processor has): Off when nothing was added, or level is Off, or, unless
+  // always, when the masks would let through more than maxRate of the places of Russian text
+  // (then the prefilter would only cost).
+  void finish(simd::Level level, bool always, const FoldTable& fold, double maxRate = 0.25);
 
-  bool on() const { return level_ != Level::Off; }
-  Level level() const { return level_; }
+  bool on() const { return level_ != simd::Level::Off; }
+  simd::Level level() const { return level_; }
 
   // Sets bit i of marks (64 places a word) for every candidate place i of the n bytes of text;
   // the last kPrefix - 1 places are always marked (the prefix would run past the end).
@@ -56,15 +53,12 @@ class Prefilter {
   // place the patterns in the buckets.
   static double frequency(unsigned char x);
 
-  // The best level this processor has.
-  static Level supported();
-
  private:
   // lo[k][n] has bit b when a byte of low nibble n may be byte k of a pattern in bucket b;
   // hi[k][n] the same for the high nibble.
   alignas(16) simd::NibbleMasks lo_{}, hi_{};
   std::vector<std::string> prefixes_;  // until finish()
-  Level level_ = Level::Off;
+  simd::Level level_ = simd::Level::Off;
 };
 
 }  // namespace filter

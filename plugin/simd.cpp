@@ -1,22 +1,21 @@
-// The kernels written once over the vector types (see simd.h and simd_vectors.h): copying,
-// the prefilter's marks and folding; the skeleton is in simd_skeleton.cpp, the large lists'
-// filter in simd_grams.cpp.
+// The vector code's baseline and its choice of kernels: the SSE2 kernels (copying), the plain
+// loops, and the functions of simd.h, which hand each call to the file compiled for its level
+// (simd_sets.h).
 #include "simd.h"
 
+#include <algorithm>
 #include <cstring>
-#include <string_view>
 
+#include "disguise_rules.h"
+#include "simd_sets.h"
 #include "simd_vectors.h"
 
 namespace filter::simd {
 
-#ifdef FILTER_SIMD_X86
 namespace {
 
-using vec::V128;
-using vec::V256;
-
-// --- the kernels -------------------------------------------------------------------------------
+#ifdef FILTER_SIMD_X86
+// --- the SSE2 kernels --------------------------------------------------------------------------
 
 template <class V>
 std::size_t copyUntilZeroWith(const char* from, char* to, std::size_t n) {
@@ -70,84 +69,49 @@ bool copyMaskingWith(const char* from, std::size_t n, char* to, const unsigned c
   for (; i < n; ++i) to[i] = isOne[static_cast<unsigned char>(from[i])] ? '*' : from[i];
   return true;
 }
+#endif  // FILTER_SIMD_X86
 
-// The buckets that may hold a pattern whose byte p stands at t, for V::kWidth places.
-template <class V>
-V bucketsAt(const unsigned char* t, std::size_t p, const V* lo, const V* hi) {
-  const V nibble = V::all(0x0F);
-  const V v = V::load(t + p);
-  return lo[p].shuffle(v & nibble) & hi[p].shuffle(v.shiftedRight4() & nibble);
-}
+// --- the plain loops ---------------------------------------------------------------------------
 
-template <class V>
-void markCandidatesWith(const unsigned char* t, std::size_t words, uint64_t* marks,
-                        const NibbleMasks& lo, const NibbleMasks& hi) {
-  static_assert(kPrefix == 3 && 64 % V::kWidth == 0);
-  V l[kPrefix], h[kPrefix];
-  for (std::size_t p = 0; p < kPrefix; ++p)
-    l[p] = V::loadMasks(lo[p].data()), h[p] = V::loadMasks(hi[p].data());
-  const V zero = V::zero();
-  const uint64_t blockBits = V::kWidth == 64 ? ~uint64_t{0} : (uint64_t{1} << V::kWidth) - 1;
-  for (std::size_t w = 0; w < words; ++w, t += 64) {
-    uint64_t word = 0;
-    for (std::size_t b = 0; b < 64; b += V::kWidth) {
-      const unsigned char* at = t + b;
-      const V m = bucketsAt(at, 0, l, h) & bucketsAt(at, 1, l, h) & bucketsAt(at, 2, l, h);
-      word |= (~m.equal(zero).bits() & blockBits) << b;
-    }
-    marks[w] = word;
+// The four-letter filter's places [from, to) one by one (to + 3 <= n): a row per place, its
+// high half tested (the bit for code c at 63 - c). Each row index is made afresh from the last
+// three codes, which keeps the loop free of a chain through it. Built without the compiler's
+// vectoriser, which would turn the table lookups into element inserts.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-vectorize")))
+#endif
+void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, const uint64_t* rows,
+                    uint64_t* marks) {
+  if (from >= to) return;
+  uint32_t a = gramCode(t[from]), b = gramCode(t[from + 1]), c = gramCode(t[from + 2]);
+  uint64_t word = 0;
+  for (std::size_t i = from; i < to; ++i) {
+    const uint32_t d = gramCode(t[i + 3]);
+    word |= (rows[a << 10 | b << 5 | c] >> (63 - d) & 1) << (i & 63);
+    if ((i & 63) == 63 || i + 1 == to) marks[i >> 6] |= word, word = 0;
+    a = b, b = c, c = d;
   }
 }
 
-// Entry points compiled for their instruction set, the kernel inlined whole into each.
-__attribute__((target("ssse3"), flatten)) void markSsse3(const unsigned char* t, std::size_t words,
-                                                         uint64_t* marks, const NibbleMasks& lo,
-                                                         const NibbleMasks& hi) {
-  markCandidatesWith<V128>(t, words, marks, lo, hi);
-}
-
-__attribute__((target("avx2"), flatten)) void markAvx2(const unsigned char* t, std::size_t words,
-                                                       uint64_t* marks, const NibbleMasks& lo,
-                                                       const NibbleMasks& hi) {
-  markCandidatesWith<V256>(t, words, marks, lo, hi);
-}
-// Windows-1251's folding: A-Z and А-Я up by 0x20, Ё to ё; a block holding any other byte of
-// 0x80-0xBF (the other Cyrillic capitals, punctuation) goes through the table.
-template <class V>
-void foldWith(const unsigned char* t, std::size_t n, unsigned char* to,
-              const std::array<unsigned char, 256>& table) {
-  constexpr std::size_t W = V::kWidth;
-  const V yoUpper = V::all(static_cast<char>(0xA8)), yoLower = V::all(static_cast<char>(0xB8));
-  std::size_t i = 0;
-  for (; i + W <= n; i += W) {
-    const V v = V::load(t + i);
-    const V high = V::all(-64).greater(v);  // 0x80-0xBF
-    const V upper = (v.greater(V::all(0x40)) & V::all(0x5B).greater(v)) |
-                    (v.greater(V::all(-65)) & V::all(-32).greater(v));
-    const V yo = v.equal(yoUpper);
-    if (high.andNot(yo | v.equal(yoLower)).bits()) {
-      for (std::size_t k = i; k < i + W; ++k) to[k] = table[t[k]];
-      continue;
-    }
-    (v + (upper & V::all(0x20)) + (yo & V::all(0x10))).store(to + i);
+// The skeleton of t[from, n) through the key table, after the key last; adds to length and
+// stars, and sets the bits of kept from from on (from is a multiple of 64).
+std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::size_t from,
+                          std::size_t n, unsigned last, unsigned char* out, std::size_t length,
+                          uint64_t* kept, std::size_t& stars) {
+  for (std::size_t w = from / 64; w <= n / 64; ++w) kept[w] = 0;
+  for (std::size_t i = from; i < n; ++i) {
+    const unsigned k = keyOf[t[i]];
+    const bool keep = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
+    out[length] = static_cast<unsigned char>(k);
+    length += keep;
+    kept[i / 64] |= uint64_t{keep} << (i % 64);
+    stars += k == kSkeletonStar;
+    last = k;
   }
-  for (; i < n; ++i) to[i] = table[t[i]];
-}
-
-__attribute__((target("ssse3"), flatten)) void foldSsse3(const unsigned char* t, std::size_t n,
-                                                         unsigned char* to,
-                                                         const std::array<unsigned char, 256>& f) {
-  foldWith<V128>(t, n, to, f);
-}
-
-__attribute__((target("avx2"), flatten)) void foldAvx2(const unsigned char* t, std::size_t n,
-                                                       unsigned char* to,
-                                                       const std::array<unsigned char, 256>& f) {
-  foldWith<V256>(t, n, to, f);
+  return length;
 }
 
 }  // namespace
-#endif
 
 Level supported() {
 #ifdef FILTER_SIMD_X86
@@ -155,6 +119,11 @@ Level supported() {
   if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
 #endif
   return Level::Off;
+}
+
+Level usable(std::optional<Level> asked) {
+  const Level best = supported();
+  return asked ? std::min(*asked, best) : best;
 }
 
 std::size_t copyUntilZero(const char* from, char* to, std::size_t n) {
@@ -184,8 +153,10 @@ bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char*
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi) {
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) return markAvx2(t, words, marks, lo, hi);
-  if (level == Level::Ssse3) return markSsse3(t, words, marks, lo, hi);
+  if (level == Level::Avx2) return avx2::markCandidates(t, words, marks, lo, hi);
+  if (level == Level::Ssse3) return ssse3::markCandidates(t, words, marks, lo, hi);
+#else
+  (void)level, (void)t, (void)lo, (void)hi;
 #endif
   for (std::size_t w = 0; w < words; ++w) marks[w] = ~uint64_t{0};  // every place
 }
@@ -193,10 +164,74 @@ void markCandidates(Level level, const unsigned char* t, std::size_t words, uint
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
                 const std::array<unsigned char, 256>& table) {
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) return foldAvx2(t, n, to, table);
-  if (level == Level::Ssse3) return foldSsse3(t, n, to, table);
+  if (level == Level::Avx2) return avx2::fold(t, n, to, table.data());
+  if (level == Level::Ssse3) return ssse3::fold(t, n, to, table.data());
+#else
+  (void)level;
 #endif
   for (std::size_t i = 0; i < n; ++i) to[i] = table[t[i]];
+}
+
+void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
+               uint64_t* marks) {
+  if (n == 0) return;  // no marks (and marks may be null)
+  const std::size_t words = (n + 63) / 64;
+  std::memset(marks, 0, words * sizeof(uint64_t));
+  std::size_t done = 0;
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx2) {
+    done = avx2::markGrams(t, n, rows, marks);
+    // The rest (under 80 bytes) from a copy with zeros after it; its places past n - 4 are
+    // set below.
+    if (done < n) {
+      alignas(32) unsigned char rest[2 * 64 + 16] = {};
+      uint64_t restMarks[2] = {};
+      std::memcpy(rest, t + done, n - done);
+      avx2::markGrams(rest, sizeof rest, rows, restMarks);
+      const std::size_t tested = n >= 3 ? n - 3 : 0;  // places with four bytes
+      for (std::size_t w = done / 64; w < words; ++w) {
+        const std::size_t from = w * 64;
+        uint64_t m = restMarks[w - done / 64];
+        if (tested < from + 64) m &= tested > from ? ~uint64_t{0} >> (64 - (tested - from)) : 0;
+        marks[w] = m;
+      }
+      done = n;
+    }
+  }
+#else
+  (void)level;
+#endif
+  markGramsPlain(t, done, n >= 3 ? n - 3 : 0, rows, marks);
+  for (std::size_t i = n >= 3 ? n - 3 : 0; i < n; ++i) marks[i >> 6] |= uint64_t{1} << (i & 63);
+}
+
+uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
+  if (b == '*') return kSkeletonStar;
+  if (keys.dropSeparators && disguise::isSeparator(b)) return kSkeletonDrop;
+  if (b >= 0xC0) return b & 0x1F;
+  if (b == 0xA8 || b == 0xB8) return keys.yo;
+  if (b == '@') return keys.at;
+  const unsigned lower = b | 0x20u;
+  if (lower >= 'a' && lower <= 'z') return keys.latin[b & 0x1F];
+  if (b >= '0' && b <= '9') return keys.digits[b & 0x0F];
+  return kSkeletonOther;
+}
+
+std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
+                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept,
+                     std::size_t& stars) {
+  std::size_t length = 0, done = 0;
+  unsigned last = 0xFE;  // no key
+  stars = 0;
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx2)
+    length = avx2::skeleton(t, n, keys, out, kept, stars, last), done = n / 64 * 64;
+  else if (level == Level::Ssse3)
+    length = ssse3::skeleton(t, n, keys, out, kept, stars, last), done = n / 64 * 64;
+#else
+  (void)level, (void)keys;
+#endif
+  return skeletonPlain(keyOf, t, done, n, last, out, length, kept, stars);
 }
 
 }  // namespace filter::simd

@@ -1,27 +1,35 @@
 // The module's vector code, all of it: the few operations its kernels need behind one small
-// type per instruction set (simd_vectors.h), each kernel written once over them (simd.cpp,
-// simd_skeleton.cpp; the large lists' filter, which needs AVX2's own shifts and loads, in
-// simd_grams.cpp), and a plain loop beside each for processors and builds without the
-// instructions.
+// type per instruction set (simd_vectors.h), each kernel written once over them
+// (simd_kernels.h; the large lists' filter, which needs AVX2's own shifts and loads, in
+// simd_avx2.cpp alone), and a plain loop beside each for processors and builds without the
+// instructions (simd.cpp).
 //
-// Instruction sets: SSE2 is the baseline of both builds (V128); SSSE3 adds the byte shuffle of
-// V128 (shuffle()); AVX2 is V256. Code that uses SSSE3 or AVX2 runs only where the processor
-// has them: the level is chosen once, when the list is built (Prefilter::Level), and kernels
-// for it are reached through entry points compiled for that set.
+// Instruction sets: SSE2 is the baseline of both builds (V128, in simd.cpp); SSSE3 adds the
+// byte shuffle (simd_ssse3.cpp); AVX2 is V256 (simd_avx2.cpp). Each of those files is compiled
+// wholly for its set, with the compiler's flag for it, and shares no code with the others but
+// these functions' plain arguments; the functions here pick the file by level. Code for SSSE3
+// or AVX2 runs only where the processor has it: the level is chosen once, when the list is
+// built (usable()), and handed down to every kernel.
 #ifndef FILTER_PLUGIN_SIMD_H
 #define FILTER_PLUGIN_SIMD_H
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace filter::simd {
 
-// The instruction sets a kernel may use, in order; Off is the plain loop.
+// The instruction sets a kernel may use, in order; Off is the plain loop. A kernel asked for a
+// level it has no code for runs the best it has below it.
 enum class Level : uint8_t { Off, Ssse3, Avx2 };
 
 // The best level this processor has.
 Level supported();
+
+// The level to build with: the one asked for, held to what the processor has (the best it has
+// when none is asked for).
+Level usable(std::optional<Level> asked);
 
 // Copies the n bytes at from to to, up to the first zero byte among them; returns how many
 // were copied (n when there is none). One pass, so that it costs the same whatever the C
@@ -38,7 +46,7 @@ bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char*
 // Nibble masks of the prefilter: byte k of a place (k < kPrefix) may begin a pattern of bucket
 // b when bit b is set both in lo[k][its low nibble] and in hi[k][its high nibble].
 inline constexpr std::size_t kPrefix = 3;
-using NibbleMasks = std::array<std::array<uint8_t, 16>, kPrefix>;
+using NibbleMasks = uint8_t[kPrefix][16];
 
 // For each of words runs of 64 places from t (t + 64 * words + kPrefix - 1 readable), the
 // places whose kPrefix bytes all fall in one bucket, as the bits of marks[w]. level is Ssse3 or
@@ -79,20 +87,23 @@ void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned cha
 // kSkeletonOther.
 inline constexpr uint8_t kSkeletonStar = 64, kSkeletonOther = 65, kSkeletonDrop = 0xFF;
 struct SkeletonKeys {
-  std::array<uint8_t, 32> latin;
-  std::array<uint8_t, 16> digits;
+  uint8_t latin[32];
+  uint8_t digits[16];
   uint8_t at, yo;
   bool dropSeparators;
 };
 
 // The key of one byte, as above.
 uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b);
+using KeyTable = std::array<uint8_t, 256>;
 
 // Writes the skeleton of the n bytes at t to out (room for n + 16 bytes) and returns its
 // length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words), and
-// stars how many "*" t holds. level is one the processor has (Off: a plain loop).
+// stars how many "*" t holds. keyOf gives each byte's key: the plain loop (level Off) reads it;
+// the kernels compute the keys of keys themselves, so at any other level keyOf[b] must be
+// skeletonKey(keys, b) for every byte. level is one the processor has.
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     unsigned char* out, uint64_t* kept, std::size_t& stars);
+                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept, std::size_t& stars);
 
 }  // namespace filter::simd
 

@@ -1,5 +1,13 @@
-// The vector types the module's kernels are written over (simd.cpp, simd_skeleton.cpp): the
-// few operations they need, one type per instruction set. Internal to those files.
+// The vector types the module's kernels are written over (simd_kernels.h): the few operations
+// they need, one type per instruction set. Internal to the vector code's files.
+//
+// Each file that includes this header is compiled wholly for one instruction set (simd.cpp for
+// the SSE2 baseline, simd_ssse3.cpp with -mssse3, simd_avx2.cpp with -mavx2, as CMakeLists.txt
+// sets them), and everything here lives in an unnamed namespace: each file has its own copy of
+// every method, compiled for its own set, so the linker can never take the AVX2 copy of a
+// method for the baseline's, and no vector value is handed between code built for different
+// sets, whatever the compiler inlines or not (at -O0 it inlines nothing). A type exists only
+// where its set is on: V128's byte shuffles with SSSE3, V256 with AVX2.
 #ifndef FILTER_PLUGIN_SIMD_VECTORS_H
 #define FILTER_PLUGIN_SIMD_VECTORS_H
 
@@ -12,19 +20,10 @@
 #endif
 
 #ifdef FILTER_SIMD_X86
-// Code between these is compiled for AVX2 (and reached only where the processor has it).
-#if defined(__clang__)
-#define FILTER_AVX2_BEGIN \
-  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
-#define FILTER_AVX2_END _Pragma("clang attribute pop")
-#else
-#define FILTER_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
-#define FILTER_AVX2_END _Pragma("GCC pop_options")
-#endif
+namespace filter::simd {
+namespace {
 
-namespace filter::simd::vec {
-
-// Sixteen bytes: SSE2, and SSSE3 for shuffle() (called only from code compiled for SSSE3).
+// Sixteen bytes: SSE2, and SSSE3 for after() and shuffle().
 struct V128 {
   static constexpr std::size_t kWidth = 16;
   __m128i v;
@@ -42,18 +41,16 @@ struct V128 {
   V128 greater(V128 o) const { return {_mm_cmpgt_epi8(v, o.v)}; }  // as signed bytes
   V128 operator+(V128 o) const { return {_mm_add_epi8(v, o.v)}; }
   V128 shiftedRight4() const { return {_mm_srli_epi16(v, 4)}; }
+#if defined(__SSSE3__)
   // Each byte the one before it, the first the last of before.
-  __attribute__((target("ssse3"))) V128 after(V128 before) const {
-    return {_mm_alignr_epi8(v, before.v, 15)};
-  }
-  __attribute__((target("ssse3"))) V128 shuffle(V128 index) const {
-    return {_mm_shuffle_epi8(v, index.v)};
-  }
+  V128 after(V128 before) const { return {_mm_alignr_epi8(v, before.v, 15)}; }
+  V128 shuffle(V128 index) const { return {_mm_shuffle_epi8(v, index.v)}; }
+#endif
   uint64_t bits() const { return static_cast<uint32_t>(_mm_movemask_epi8(v)) & 0xFFFFu; }
 };
 
-// Thirty-two bytes: AVX2 (used only from code compiled for it).
-FILTER_AVX2_BEGIN
+#if defined(__AVX2__)
+// Thirty-two bytes: AVX2.
 struct V256 {
   static constexpr std::size_t kWidth = 32;
   __m256i v;
@@ -77,9 +74,10 @@ struct V256 {
   V256 shuffle(V256 index) const { return {_mm256_shuffle_epi8(v, index.v)}; }  // per half
   uint64_t bits() const { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 };
-FILTER_AVX2_END
-
-}  // namespace filter::simd::vec
 #endif
+
+}  // namespace
+}  // namespace filter::simd
+#endif  // FILTER_SIMD_X86
 
 #endif  // FILTER_PLUGIN_SIMD_VECTORS_H

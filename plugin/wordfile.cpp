@@ -7,13 +7,20 @@
 
 namespace filter {
 
-std::string wordFilePath(std::string_view moduleFileName, std::string_view separators,
-                         std::string_view name) {
-  const std::size_t cut = moduleFileName.find_last_of(separators);
-  std::string path(cut == std::string_view::npos ? std::string_view()
-                                                 : moduleFileName.substr(0, cut + 1));
-  return path.append(name);
+namespace {
+
+// The path of a file beside this module, or the failure of init when the module's own name
+// cannot be had (the system's code for that, else "Invalid filename").
+std::optional<Failure> besideThisModule(std::string_view name, std::string& path) {
+  int code = kInvalidFilename;
+  std::optional<std::string> beside =
+      pathBesideModule(platform::moduleFileName(&code), platform::kFolderSeparators, name);
+  if (!beside) return inOutFailure(code);
+  path = std::move(*beside);
+  return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<Failure> readWordFile(const std::string& path, std::string& text,
                                     WordFileInfo* info) {
@@ -75,12 +82,8 @@ std::optional<Failure> readWordFile(const std::string& path, std::string& text,
 }
 
 std::optional<Failure> wordFileStep(std::string& fileText) {
-  int code = kInvalidFilename;
-  const std::string module = platform::moduleFileName(&code);
-  // Without a folder the path would fall back on the current directory, which plays no part.
-  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
-    return inOutFailure(code);
-  const std::string path = wordFilePath(module, platform::kFolderSeparators);
+  std::string path;
+  if (auto failure = besideThisModule("words.txt", path)) return failure;
   if (platform::isFile(path)) return readWordFile(path, fileText);
   if (auto failure = platform::createEmptyFile(path)) return failure;
   platform::showAbout(texts::kAbout.view());
@@ -93,11 +96,8 @@ std::optional<Failure> allowFileStep(std::optional<std::string>& text) {
 
 std::optional<Failure> optionalFileStep(std::string_view name, std::optional<std::string>& text) {
   text.reset();
-  int code = kInvalidFilename;
-  const std::string module = platform::moduleFileName(&code);
-  if (module.find_last_of(platform::kFolderSeparators) == std::string::npos)
-    return inOutFailure(code);
-  const std::string path = wordFilePath(module, platform::kFolderSeparators, name);
+  std::string path;
+  if (auto failure = besideThisModule(name, path)) return failure;
   if (!platform::exists(path)) return std::nullopt;
   text.emplace();
   if (auto failure = readWordFile(path, *text)) {

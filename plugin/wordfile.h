@@ -10,14 +10,10 @@
 
 #include "encoding.h"
 #include "failure.h"
+#include "filepath.h"
 #include "wordlist.h"
 
 namespace filter {
-
-// The folder part of moduleFileName (everything up to and including its last separator)
-// followed by name ("words.txt" by default).
-std::string wordFilePath(std::string_view moduleFileName, std::string_view separators,
-                         std::string_view name = "words.txt");
 
 // What reading a word file found, for the tools that check it.
 struct WordFileInfo {

@@ -15,6 +15,7 @@
 
 #include "allow.h"
 #include "cp1251.h"
+#include "filepath.h"
 #include "grams.h"
 #include "literal_mask.h"
 #include "mask.h"
@@ -111,6 +112,26 @@ TEST(Failure, MessagesByCode) {
   EXPECT_EQ(fileOpenFailure(13, "/x/words.txt").message, "Cannot open file /x/words.txt");
 }
 
+// The files init reads stand beside the module: the folder part of its name, up to its last
+// separator, and nothing at all when the name has no folder (the current directory plays no
+// part).
+TEST(PathBesideModule, FolderOfTheModuleOnly) {
+  const struct {
+    const char* module;
+    const char* separators;
+    std::optional<std::string> path;
+  } cases[] = {
+      {"/opt/chat/plugins/filter.qvx", "/", "/opt/chat/plugins/allow.txt"},
+      {"C:\\Chat\\Plugins\\filter.qvx", "\\:", "C:\\Chat\\Plugins\\allow.txt"},
+      {"C:filter.qvx", "\\:", "C:allow.txt"},
+      {"/filter.qvx", "/", "/allow.txt"},
+      {"filter.qvx", "/", std::nullopt},
+      {"", "/", std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pathBesideModule(c.module, c.separators, "allow.txt"), c.path) << c.module;
+}
+
 // --- lowerCase --------------------------------------------------------------------------------
 
 #ifdef _WIN32
@@ -177,13 +198,13 @@ inline void expectBuilt(const Matcher& m, const SearchForm& form, bool exact = t
     EXPECT_EQ(m.table(), form.options.table) << form.name;
   }
   // A forced prefilter runs at its level, or at the best one below it that the processor has.
-  const Prefilter::Level asked = form.options.prefilter;
-  if (asked != Prefilter::Level::Auto && m.prefilter() != Prefilter::Level::Off) {
-    EXPECT_EQ(m.prefilter(), std::min(asked, Prefilter::supported())) << form.name;
+  const std::optional<simd::Level> asked = form.options.level;
+  if (asked && m.prefilter() != simd::Level::Off) {
+    EXPECT_EQ(m.prefilter(), simd::usable(asked)) << form.name;
   }
   // The four-letter filter runs its kernel when asked for AVX2 and the processor has it.
   if (m.table() == Automaton::Table::Grams) {
-    const bool kernel = asked == Prefilter::Level::Avx2 && simd::supported() == simd::Level::Avx2;
+    const bool kernel = simd::usable(asked) == simd::Level::Avx2;
     EXPECT_EQ(m.gramLevel(), kernel ? simd::Level::Avx2 : simd::Level::Off) << form.name;
   }
 }
@@ -501,10 +522,9 @@ TEST(GramFilter, FindsEveryStartUnderAnyFoldTable) {
     std::string text(100 + pick(3000), ' ');
     for (char& c : text) c = alpha[pick(alpha.size())];
     const MaskResult expected =
-        Matcher(list, {Matcher::Form::Automaton, Automaton::Table::Classes, Prefilter::Level::Off},
-                fold)
+        Matcher(list, {Matcher::Form::Automaton, Automaton::Table::Classes, simd::Level::Off}, fold)
             .mask(text);
-    for (const Prefilter::Level level : {Prefilter::Level::Off, Prefilter::Level::Avx2}) {
+    for (const simd::Level level : {simd::Level::Off, simd::Level::Avx2}) {
       const Matcher m(list, {Matcher::Form::Automaton, Automaton::Table::Grams, level}, fold);
       ASSERT_EQ(m.table(), Automaton::Table::Grams);
       const MaskResult got = m.mask(text);
@@ -533,7 +553,7 @@ TEST(GramFilter, MessagesItServesBadlyGiveTheSameResult) {
     for (const std::string* text :
          {&as, static_cast<const std::string*>(&spaced), static_cast<const std::string*>(&runs)}) {
       const MaskResult expected = literalMask(*text, *list);
-      for (const Prefilter::Level level : {Prefilter::Level::Off, Prefilter::Level::Avx2}) {
+      for (const simd::Level level : {simd::Level::Off, simd::Level::Avx2}) {
         const Matcher m(*list, {Matcher::Form::Automaton, Automaton::Table::Grams, level});
         ASSERT_EQ(m.table(), Automaton::Table::Grams);
         const MaskResult got = m.mask(*text);
@@ -552,14 +572,13 @@ TEST(Matcher, PicksTheFormBySize) {
 #if defined(__i386__) || defined(__x86_64__)
   // The prefilter goes with the tables in cache, at the best level the processor has, and
   // with every forced level on the built-in list.
-  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).prefilter(), Prefilter::supported());
-  EXPECT_EQ(Matcher(builtins()).prefilter(), Prefilter::supported());
+  EXPECT_EQ(Matcher(WordList{"ab", "cd"}).prefilter(), simd::supported());
+  EXPECT_EQ(Matcher(builtins()).prefilter(), simd::supported());
   for (const SearchForm& form : searchForms())
     if (form.options.table != Automaton::Table::ClassesEightParts &&
         form.options.table != Automaton::Table::Grams &&
         form.options.form == Matcher::Form::Automaton) {
-      EXPECT_EQ(Matcher(builtins(), form.options).prefilter(),
-                std::min(form.options.prefilter, Prefilter::supported()))
+      EXPECT_EQ(Matcher(builtins(), form.options).prefilter(), simd::usable(form.options.level))
           << form.name;
     }
 #endif
@@ -567,12 +586,12 @@ TEST(Matcher, PicksTheFormBySize) {
   for (int i = 0; i < 60; ++i) medium.push_back("q" + std::to_string(10000 + i * 7919 % 90000));
   EXPECT_EQ(Matcher(medium).table(), Automaton::Table::Classes);
 #if defined(__i386__) || defined(__x86_64__)
-  EXPECT_EQ(Matcher(medium).prefilter(), Prefilter::supported());  // rare 'q': few candidates
+  EXPECT_EQ(Matcher(medium).prefilter(), simd::supported());  // rare 'q': few candidates
 #endif
   // Every small letter alone: nearly every place of a Russian text would be a candidate.
   WordList letters;
   for (const char c : cp("абвгдеёжзийклмнопрстуфхцчшщъыьэюя")) letters.push_back(std::string(1, c));
-  EXPECT_EQ(Matcher(letters).prefilter(), Prefilter::Level::Off);
+  EXPECT_EQ(Matcher(letters).prefilter(), simd::Level::Off);
   // A table out of cache: the four-letter filter where the processor has its kernel and it
   // lets through few places ("q" and digits are rare in Russian text), the table in eight
   // parts where it would let through many (every three of Russian's eleven commonest letters).
@@ -593,7 +612,7 @@ TEST(Matcher, PicksTheFormBySize) {
   withShort.push_back("zz");
   EXPECT_EQ(Matcher(withShort).table(), Automaton::Table::ClassesEightParts);
   // Forced, the filter is taken whatever it lets through.
-  EXPECT_EQ(Matcher(frequent, {Matcher::Form::Automaton, Automaton::Table::Grams}).table(),
+  EXPECT_EQ(Matcher(frequent, {Matcher::Form::Automaton, Automaton::Table::Grams, {}}).table(),
             Automaton::Table::Grams);
 }
 

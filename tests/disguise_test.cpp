@@ -97,6 +97,9 @@ const DisguiseCase kDisguiseCases[] = {
     {"SpacedRunWithoutRepeats", "s", {}, "хх у й", "хх у й"},
     {"StandsAloneOnceMasked", "lrs", {"а"}, "ах у й", "******"},
     {"StarIsNoSeparator", "s", {}, "х*у*й", "х*у*й"},
+    // Two spelled-out letters need separators between them: "к@" is one word, not the lone
+    // letters к and а (the "@" stands for а only inside a word).
+    {"SpacedLettersNeedASeparatorBetween", "ls", {}, "с у к@", "с у к@"},
     // "ху" does not occur until "а" is masked, and then only spelled out: the built-in "хуй",
     // which holds it, still masks.
     {"AnEntryHoldingAnEarlierOneStillMasks", "s", {"ху", "а"}, "ах у й", "******"},
@@ -199,13 +202,15 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
         std::vector<unsigned char> plain(n + 16), vector(n + 16);
         std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
         std::size_t plainStars = 0, vectorStars = 0;
-        const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, plain.data(),
+        simd::KeyTable keyOf;
+        for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
+        const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(),
                                                   plainKept.data(), plainStars);
         for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2}) {
           if (level > simd::supported()) continue;
-          ASSERT_EQ(
-              simd::skeleton(level, t, n, keys, vector.data(), vectorKept.data(), vectorStars),
-              length)
+          ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
+                                   vectorStars),
+                    length)
               << n;
           EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
           EXPECT_EQ(plainKept, vectorKept) << n;
@@ -271,6 +276,31 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
         << ::testing::PrintToString(allowed) << " text '" << text << "'";
     ASSERT_EQ(masked, slow.masked) << "round " << round;
   }
+}
+
+// A long message with a disguised root or two: the skeleton's places are then looked up
+// one by one (not all written out), here at every offset within a word of 64 places and
+// across words. The filler holds no root in any disguise (no root has ы or э).
+TEST(DisguiseDifferential, FewDisguisedWordsInALongMessage) {
+  const DisguisedMatcher m(
+      [&](const auto& visit) {
+        for (const std::string& e : builtins()) visit(e);
+      },
+      parse("lrs"));
+  DisguisedMatcher::Workspace work;
+  std::string filler;
+  while (filler.size() < 3000) filler += cp("ыэ ыыэ, ");
+  for (const std::string& root : {cp("х у й"), cp("xуууй"), cp("с.у.к.а")})
+    for (std::size_t at = 0; at < 200; ++at) {
+      std::string text = filler, expected = filler;
+      for (const std::size_t p : {at, at + 2500}) {
+        text.replace(p, root.size() + 2, " " + root + " ");
+        expected.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
+      }
+      std::string_view result;
+      m.maskInPlace(work, text, result);
+      ASSERT_EQ(result, expected) << cp1251::toUtf8(root) << " at " << at;
+    }
 }
 
 // With every option off the disguised matcher is the plain procedure: the same results as the

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "failing_new.h"
 #include "literal_mask.h"
 #include "module_fixture.h"
 #include "test_support.h"
@@ -216,6 +217,61 @@ TEST_F(HostileTest, HundredMillionCharactersWithDisguisesInBoundedMemory) {
     }
     EXPECT_EQ(std::string(out.data()), std::string(QV_OUT_CHARS, fill == ' ' ? ' ' : '*'));
     EXPECT_EQ(sayTextCalls().size(), fill == 'a' ? 1u : 0u) << fill;
+  }
+}
+
+// Memory running out at any one allocation inside processor: the message comes back masked as
+// the rules say, or (allow.txt only ever unmasks) masked as if there were no allow.txt, or,
+// when even that cannot be done, empty: never with a root unmasked, and nothing escapes to
+// the host. Every allocation of the call is made to fail in turn, each in a fresh module.
+TEST_F(HostileTest, OutOfMemoryInProcessorNeverHandsBackARoot) {
+  std::string message, allowed, withoutAllow;
+  for (int k = 0; k < 20; ++k) {
+    message += cp("команда идиот, ");
+    allowed += cp("команда *****, ");
+    withoutAllow += cp("ко****а *****, ");
+  }
+  for (const bool withAllowFile : {true, false}) {
+    const std::string& exact = withAllowFile ? allowed : withoutAllow;
+    bool fellBack = false, emptied = false, reachedTheEnd = false;
+    for (long k = 0; k < 10000 && !reachedTheEnd; ++k) {
+      const fs::path folder =
+          dir.path() / (std::to_string(withAllowFile) + "-" + std::to_string(k));
+      fs::create_directories(folder);
+      std::ofstream(folder / "words.txt", std::ios::binary) << "";
+      if (withAllowFile) std::ofstream(folder / "allow.txt", std::ios::binary) << cp("команд");
+      Module m(folder);
+      captureStderr([&] { m.init(); });
+      HostString text(message);
+      std::vector<char> out(QV_OUT_SIZE, '\x55');
+      sayTextCalls().clear();
+      sayTextCalls().reserve(4);  // the host's record of the notice allocates nothing
+      bool failed = false;
+      captureStderr([&] {
+        failAllocationAfter(k);
+        m.processor(text.chars(), out.data());
+        failed = allocationFailed();
+        stopFailingAllocations();
+      });
+      const std::string got = out.data();
+      reachedTheEnd = !failed;
+      if (!failed) {
+        EXPECT_EQ(got, exact) << "no allocation failed";
+      } else if (got.empty()) {
+        emptied = true;
+      } else if (withAllowFile && got == withoutAllow) {
+        fellBack = true;
+        EXPECT_EQ(sayTextCalls().size(), 1u);
+      } else {
+        EXPECT_EQ(got, exact) << "allocation " << k << " failed";
+      }
+      EXPECT_EQ(out[QV_OUT_CHARS], '\0');
+    }
+    EXPECT_TRUE(reachedTheEnd);
+    EXPECT_TRUE(emptied) << "no failure left the output empty";
+    if (withAllowFile) {
+      EXPECT_TRUE(fellBack) << "no failure in allow.txt's part fell back on masking in full";
+    }
   }
 }
 

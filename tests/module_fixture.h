@@ -33,16 +33,31 @@ inline std::string readBytes(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Everything in a folder (names, sizes, contents), to prove init touched nothing else.
+// A file's size and a 64-bit hash of its bytes, read a piece at a time: a snapshot of a folder
+// holding a large list holds none of it (tests measure the module's memory around one).
+inline std::string fingerprint(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  std::size_t size = 0;
+  std::vector<char> piece(1 << 16);
+  while (in.read(piece.data(), static_cast<std::streamsize>(piece.size())) || in.gcount() > 0) {
+    const auto got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t k = 0; k < got; ++k)
+      hash = (hash ^ static_cast<unsigned char>(piece[k])) * 0x100000001B3u;
+    size += got;
+  }
+  return std::to_string(size) + " bytes, hash " + std::to_string(hash);
+}
+
+// Everything in a folder (names, kinds, sizes and contents' hashes), to prove init touched
+// nothing else.
 inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
-  for (const auto& e : fs::recursive_directory_iterator(dir)) {
-    const std::string what = e.is_symlink()        ? "link"
-                             : e.is_directory()    ? "dir"
-                             : e.is_regular_file() ? readBytes(e.path())
-                                                   : "special";
-    files[e.path().string()] = what;
-  }
+  for (const auto& e : fs::recursive_directory_iterator(dir))
+    files[e.path().string()] = e.is_symlink()        ? "link"
+                               : e.is_directory()    ? "dir"
+                               : e.is_regular_file() ? fingerprint(e.path())
+                                                     : "special";
   return files;
 }
 

@@ -19,17 +19,16 @@ struct SearchForm {
 inline const std::vector<SearchForm>& searchForms() {
   using T = Automaton::Table;
   static const std::vector<SearchForm> forms = {
-      {"ByteTable", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Off}},
-      {"ByteTableSsse3", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Ssse3}},
-      {"ByteTableAvx2", {Matcher::Form::Automaton, T::Bytes, Prefilter::Level::Avx2}},
-      {"ClassTable", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Off}},
-      {"ClassTableSsse3", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Ssse3}},
-      {"ClassTableAvx2", {Matcher::Form::Automaton, T::Classes, Prefilter::Level::Avx2}},
-      {"ClassTableEightParts",
-       {Matcher::Form::Automaton, T::ClassesEightParts, Prefilter::Level::Off}},
-      {"GramFilter", {Matcher::Form::Automaton, T::Grams, Prefilter::Level::Off}},
-      {"GramFilterAvx2", {Matcher::Form::Automaton, T::Grams, Prefilter::Level::Avx2}},
-      {"Hashed", {Matcher::Form::Hashed, T::Auto, Prefilter::Level::Off}},
+      {"ByteTable", {Matcher::Form::Automaton, T::Bytes, simd::Level::Off}},
+      {"ByteTableSsse3", {Matcher::Form::Automaton, T::Bytes, simd::Level::Ssse3}},
+      {"ByteTableAvx2", {Matcher::Form::Automaton, T::Bytes, simd::Level::Avx2}},
+      {"ClassTable", {Matcher::Form::Automaton, T::Classes, simd::Level::Off}},
+      {"ClassTableSsse3", {Matcher::Form::Automaton, T::Classes, simd::Level::Ssse3}},
+      {"ClassTableAvx2", {Matcher::Form::Automaton, T::Classes, simd::Level::Avx2}},
+      {"ClassTableEightParts", {Matcher::Form::Automaton, T::ClassesEightParts, simd::Level::Off}},
+      {"GramFilter", {Matcher::Form::Automaton, T::Grams, simd::Level::Off}},
+      {"GramFilterAvx2", {Matcher::Form::Automaton, T::Grams, simd::Level::Avx2}},
+      {"Hashed", {Matcher::Form::Hashed, T::Auto, simd::Level::Off}},
   };
   return forms;
 }

@@ -38,6 +38,12 @@ add_custom_command(TARGET module_win_test POST_BUILD
           ${CMAKE_BINARY_DIR}/tests/host/)
 add_test(NAME windows_module_test COMMAND module_win_test)
 
+# The vector files compiled for their own instruction sets share no code with the rest.
+add_test(NAME windows_vector_objects
+  COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/vector_objects_test.sh ${CMAKE_NM}
+          $<TARGET_OBJECTS:filter_vector_sets>
+  COMMAND_EXPAND_LISTS)
+
 # The stand-in host and the PE structure, checked from this side.
 add_test(NAME windows_quorv
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_quorv_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}

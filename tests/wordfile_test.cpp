@@ -145,6 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Козел, ТУПИЦА", "*****, ТУПИЦА"},
         LineEndCase{"Utf8LineOutsideTheCodePageLeftOut", "козел\n\xF0\x9F\x99\x82 дебил\nдебил",
                     "Козел, ДЕБИЛ", "*****, *****"},
+        // An emoji is a surrogate pair in UTF-16 (U+1F642: D83D DE42); its line is left out
+        // whole, not read as " дебил", which would mask the space before ДЕБИЛ too.
+        LineEndCase{
+            "Utf16SurrogatePairLineLeftOut",
+            utf16("козел\n", true) + "\x3D\xD8\x42\xDE" + utf16(" дебил\nдебил", true).substr(2),
+            "Козел, ДЕБИЛ", "*****, *****"},
+        // C2 AB is valid UTF-8 (U+00AB, a guillemet) but holds no Cyrillic letter: the file
+        // stays Windows-1251, the root "В«".
+        LineEndCase{"Utf8WithoutACyrillicLetterStaysWindows1251", "\xC2\xAB", "В«, «", "**, «"},
         LineEndCase{"Windows1251StaysAsItIs", "\xEA\xEE\xE7\xE5\xEB", "Козел", "*****"},
         // "Сё" in Windows-1251 (D1 B8) is valid UTF-8 for a letter the code page lacks.
         LineEndCase{"Windows1251ThatIsValidUtf8", "\xD1\xB8", "Всё хорошо", "В** хорошо"},

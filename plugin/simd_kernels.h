@@ -1,20 +1,79 @@
-// The skeleton of a text for the disguised search (see simd.h): the kernel written once over
-// the vector types, and the plain loop beside it.
+// The kernels that run at more than one level, written once over the vector types
+// (simd_vectors.h): the prefilter's marks, Windows-1251's fold and the disguised search's
+// skeleton. Included only by the files compiled for a set that has byte shuffles
+// (simd_ssse3.cpp, simd_avx2.cpp), each of which instantiates them for its own type; like the
+// types, they live in an unnamed namespace, so each file's copies are its own.
+#ifndef FILTER_PLUGIN_SIMD_KERNELS_H
+#define FILTER_PLUGIN_SIMD_KERNELS_H
+
 #include <cstring>
 
 #include "disguise_rules.h"
 #include "simd.h"
 #include "simd_vectors.h"
 
-namespace filter::simd {
+#if !defined(__SSSE3__)
+#error "simd_kernels.h is for the files compiled for SSSE3 or AVX2"
+#endif
 
-#ifdef FILTER_SIMD_X86
+namespace filter::simd {
 namespace {
 
-using vec::V128;
-using vec::V256;
+// --- the prefilter ----------------------------------------------------------------------------
 
-// --- the skeleton of the disguised search ------------------------------------------------------
+// The buckets that may hold a pattern whose byte p stands at t, for V::kWidth places.
+template <class V>
+V bucketsAt(const unsigned char* t, std::size_t p, const V* lo, const V* hi) {
+  const V nibble = V::all(0x0F);
+  const V v = V::load(t + p);
+  return lo[p].shuffle(v & nibble) & hi[p].shuffle(v.shiftedRight4() & nibble);
+}
+
+template <class V>
+void markCandidatesWith(const unsigned char* t, std::size_t words, uint64_t* marks,
+                        const NibbleMasks& lo, const NibbleMasks& hi) {
+  static_assert(kPrefix == 3 && 64 % V::kWidth == 0);
+  V l[kPrefix], h[kPrefix];
+  for (std::size_t p = 0; p < kPrefix; ++p) l[p] = V::loadMasks(lo[p]), h[p] = V::loadMasks(hi[p]);
+  const V zero = V::zero();
+  const uint64_t blockBits = V::kWidth == 64 ? ~uint64_t{0} : (uint64_t{1} << V::kWidth) - 1;
+  for (std::size_t w = 0; w < words; ++w, t += 64) {
+    uint64_t word = 0;
+    for (std::size_t b = 0; b < 64; b += V::kWidth) {
+      const unsigned char* at = t + b;
+      const V m = bucketsAt(at, 0, l, h) & bucketsAt(at, 1, l, h) & bucketsAt(at, 2, l, h);
+      word |= (~m.equal(zero).bits() & blockBits) << b;
+    }
+    marks[w] = word;
+  }
+}
+
+// --- Windows-1251's fold ----------------------------------------------------------------------
+
+// A-Z and А-Я up by 0x20, Ё to ё; a block holding any other byte of 0x80-0xBF (the other
+// Cyrillic capitals, punctuation) goes through the table.
+template <class V>
+void foldWith(const unsigned char* t, std::size_t n, unsigned char* to,
+              const unsigned char* table) {
+  constexpr std::size_t W = V::kWidth;
+  const V yoUpper = V::all(static_cast<char>(0xA8)), yoLower = V::all(static_cast<char>(0xB8));
+  std::size_t i = 0;
+  for (; i + W <= n; i += W) {
+    const V v = V::load(t + i);
+    const V high = V::all(-64).greater(v);  // 0x80-0xBF
+    const V upper = (v.greater(V::all(0x40)) & V::all(0x5B).greater(v)) |
+                    (v.greater(V::all(-65)) & V::all(-32).greater(v));
+    const V yo = v.equal(yoUpper);
+    if (high.andNot(yo | v.equal(yoLower)).bits()) {
+      for (std::size_t k = i; k < i + W; ++k) to[k] = table[t[k]];
+      continue;
+    }
+    (v + (upper & V::all(0x20)) + (yo & V::all(0x10))).store(to + i);
+  }
+  for (; i < n; ++i) to[i] = table[t[i]];
+}
+
+// --- the skeleton of the disguised search -----------------------------------------------------
 
 // For each byte mask m, the places of its set bits in order (a shuffle that packs them), for
 // the low eight bytes of a register and for the high eight.
@@ -57,7 +116,7 @@ constexpr SeparatorMasks kSeparatorMasks = [] {
 
 // Packs the bytes of the kept places (bits of m) of a register's sixteen bytes to to; returns
 // how many. From the register itself: storing it and loading parts back would stall.
-__attribute__((target("ssse3"))) std::size_t pack16(__m128i v, unsigned m, uint8_t* to) {
+inline std::size_t pack16(__m128i v, unsigned m, uint8_t* to) {
   const auto at = [](int half, unsigned bits) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(kPack.index[half][bits]));
   };
@@ -68,29 +127,31 @@ __attribute__((target("ssse3"))) std::size_t pack16(__m128i v, unsigned m, uint8
   return kPack.count[lo] + kPack.count[hi];
 }
 
-__attribute__((target("ssse3"))) std::size_t pack(const V128& key, uint64_t m, uint8_t* to) {
+inline std::size_t pack(const V128& key, uint64_t m, uint8_t* to) {
   return pack16(key.v, static_cast<unsigned>(m), to);
 }
 
-__attribute__((target("avx2"))) std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
+#if defined(__AVX2__)
+inline std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
   const std::size_t first = pack16(_mm256_castsi256_si128(key.v), static_cast<unsigned>(m), to);
   return first +
          pack16(_mm256_extracti128_si256(key.v, 1), static_cast<unsigned>(m >> 16), to + first);
 }
+#endif
 
+// The skeleton of the whole words of 64 places of t (n / 64 of them), as simd::skeleton makes
+// it; the rest is left to the plain loop, which is handed the last key in last.
 template <class V>
 std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                         unsigned char* out, uint64_t* kept, std::size_t& stars) {
+                         unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last) {
   constexpr std::size_t W = V::kWidth;
   const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), ones = V::all(-1);
-  const V latinLo = V::loadMasks(keys.latin.data()), latinHi = V::loadMasks(keys.latin.data() + 16);
-  const V digits = V::loadMasks(keys.digits.data());
+  const V latinLo = V::loadMasks(keys.latin), latinHi = V::loadMasks(keys.latin + 16);
+  const V digits = V::loadMasks(keys.digits);
   const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
-  const auto select = [](V mask, V a, V b) { return (a & mask) | b.andNot(mask); };
   const uint64_t blockBits = (uint64_t{1} << W) - 1;
   V previous = V::all(static_cast<char>(0xFE));  // no key
-  alignas(32) uint8_t buffer[W];
   std::size_t length = 0, starCount = 0;
   const std::size_t words = n / 64;
   for (std::size_t w = 0; w < words; ++w) {
@@ -103,6 +164,8 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
           (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero));
       const V yo = (v | bit4).equal(V::all(static_cast<char>(0xB8)));
       const V control = V::all(0x20).greater(v) & v.greater(V::all(-1));
+      // a where mask is set, b elsewhere
+      const auto select = [](V mask, V a, V b) { return (a & mask) | b.andNot(mask); };
       V key, isStar = zero;
       if ((cyrillic | separator | yo | control).bits() == blockBits) {
         // Only Cyrillic letters, separators and line breaks, as most of a Russian message.
@@ -136,70 +199,16 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
     }
     kept[w] = word;
   }
-  // The rest a byte at a time, after the last key above.
-  previous.store(buffer);
-  unsigned last = words > 0 ? buffer[W - 1] : 0xFE;
-  uint64_t word = 0;
-  for (std::size_t i = 64 * words; i < n; ++i) {
-    const unsigned k = skeletonKey(keys, t[i]);
-    const bool keepIt = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
-    out[length] = static_cast<unsigned char>(k);
-    length += keepIt;
-    word |= uint64_t{keepIt} << (i - 64 * words);
-    starCount += k == kSkeletonStar;
-    last = k;
+  if (words > 0) {
+    alignas(32) uint8_t buffer[W];
+    previous.store(buffer);
+    last = buffer[W - 1];
   }
-  kept[words] = word;
   stars = starCount;
   return length;
 }
 
-__attribute__((target("ssse3"), flatten)) std::size_t skeletonSsse3(
-    const unsigned char* t, std::size_t n, const SkeletonKeys& keys, unsigned char* out,
-    uint64_t* kept, std::size_t& stars) {
-  return skeletonWith<V128>(t, n, keys, out, kept, stars);
-}
-
-__attribute__((target("avx2"), flatten)) std::size_t skeletonAvx2(
-    const unsigned char* t, std::size_t n, const SkeletonKeys& keys, unsigned char* out,
-    uint64_t* kept, std::size_t& stars) {
-  return skeletonWith<V256>(t, n, keys, out, kept, stars);
-}
 }  // namespace
-#endif
-
-uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
-  if (b == '*') return kSkeletonStar;
-  if (keys.dropSeparators && disguise::isSeparator(b)) return kSkeletonDrop;
-  if (b >= 0xC0) return b & 0x1F;
-  if (b == 0xA8 || b == 0xB8) return keys.yo;
-  if (b == '@') return keys.at;
-  const unsigned lower = b | 0x20u;
-  if (lower >= 'a' && lower <= 'z') return keys.latin[b & 0x1F];
-  if (b >= '0' && b <= '9') return keys.digits[b & 0x0F];
-  return kSkeletonOther;
-}
-
-std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     unsigned char* out, uint64_t* kept, std::size_t& stars) {
-#ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) return skeletonAvx2(t, n, keys, out, kept, stars);
-  if (level == Level::Ssse3) return skeletonSsse3(t, n, keys, out, kept, stars);
-#endif
-  std::size_t length = 0, starCount = 0;
-  unsigned last = 0xFE;
-  for (std::size_t w = 0; w <= n / 64; ++w) kept[w] = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const unsigned k = skeletonKey(keys, t[i]);
-    const bool keepIt = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
-    out[length] = static_cast<unsigned char>(k);
-    length += keepIt;
-    kept[i / 64] |= uint64_t{keepIt} << (i % 64);
-    starCount += k == kSkeletonStar;
-    last = k;
-  }
-  stars = starCount;
-  return length;
-}
-
 }  // namespace filter::simd
+
+#endif  // FILTER_PLUGIN_SIMD_KERNELS_H
