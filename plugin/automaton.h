@@ -86,11 +86,10 @@ class Automaton {
   // none). They form a forest; every pattern ending where q ends is q or an ancestor of it.
   bool hasChains() const { return chains_; }
   uint32_t shorter(uint32_t q) const { return nextPattern_[q]; }
-  // Whether pattern q ends wherever pattern longest ends: q is longest or down its chain (an
-  // ancestor in the forest, by the numbering of a depth-first walk).
-  bool endsWith(uint32_t longest, uint32_t q) const {
-    return enter_[q] <= enter_[longest] && enter_[longest] < leave_[q];
-  }
+  // The forest's depth-first walk numbers (with chains): pattern q ends wherever pattern p
+  // ends (q is p or down its chain) exactly when walkNumber(q) <= walkNumber(p) < walkEnd(q).
+  uint32_t walkNumber(uint32_t q) const { return enter_[q]; }
+  uint32_t walkEnd(uint32_t q) const { return leave_[q]; }
   std::size_t maxLength() const { return maxLength_; }
   uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 

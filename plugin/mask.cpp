@@ -269,8 +269,14 @@ void Matcher::Workspace::releaseLarge() {
   search::releaseIfLarge(bits), search::releaseIfLarge(counts);
   search::releaseIfLarge(result), search::releaseIfLarge(folded);
   search::releaseIfLarge(stamp), search::releaseIfLarge(occurring);
-  search::releaseIfLarge(next), search::releaseIfLarge(runPresent);
+  chainGroups.releaseLarge(), search::releaseIfLarge(runPresent);
   search::releaseIfLarge(runHits), search::releaseIfLarge(runWindows);
+}
+
+void Matcher::Workspace::ChainGroups::releaseLarge() {
+  for (auto* v : {&walk, &from, &to, &live, &ends, &first, &counting, &candidates})
+    search::releaseIfLarge(*v);
+  search::releaseIfLarge(bits);
 }
 
 bool Matcher::maskInPlace(Workspace& work, std::string_view message, std::size_t limit,

@@ -165,7 +165,31 @@ class Matcher {
       stamp.resize(patterns, 0);
       if (++epoch == 0) std::fill(stamp.begin(), stamp.end(), 0), epoch = 1;
     }
-    std::vector<uint32_t> occurring, next;
+    std::vector<uint32_t> occurring;
+    // The places of the automaton's scan grouped by their longest pattern (run.cpp), for
+    // applying patterns that end where longer ones end.
+    struct ChainGroups {
+      std::vector<uint32_t> walk;      // per group: its pattern's walk number, ascending
+      std::vector<uint32_t> from, to;  // per group: its places still unmasked, in ends
+      std::vector<uint32_t> live;      // per group, and one past: itself, or a later group
+      std::vector<uint32_t> ends;      // the places, as one past their occurrences' ends
+      std::vector<uint32_t> first;     // per walk number, when made: firstFrom()
+      std::vector<uint32_t> counting, candidates;
+      std::vector<uint64_t> bits;
+      // The first group from k on that may still hold an unmasked place.
+      std::size_t nextLive(std::size_t k) {
+        while (live[k] != k) k = live[k] = live[live[k]];
+        return k;
+      }
+      // The first group whose pattern's walk number is w or more.
+      std::size_t firstFrom(uint32_t w) const {
+        if (!first.empty()) return first[w];
+        return static_cast<std::size_t>(std::lower_bound(walk.begin(), walk.end(), w) -
+                                        walk.begin());
+      }
+      void releaseLarge();
+    };
+    ChainGroups chainGroups;
     std::vector<uint8_t> runPresent;  // per pattern of a run: whether it may occur now
     std::vector<search::Occurrence> runHits;
     std::vector<std::pair<std::size_t, std::size_t>> runWindows;  // stretches changed since

@@ -35,6 +35,8 @@ class MessageRun {
   void startMasking();
   void take(uint32_t entry, std::size_t pos, std::size_t len, bool record);
   void applyChained(const Automaton& automaton);
+  void groupByChain(const Automaton& automaton);
+  void inListOrder(std::vector<uint32_t>& patterns);
   void applyGrouped();
   void applyGroup(const search::Occurrence* from, const search::Occurrence* to, bool record);
 

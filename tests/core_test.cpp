@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cwctype>
+#include <functional>
 #include <random>
 #include <string>
 #include <tuple>
@@ -397,6 +398,54 @@ TEST(MaskWordsDifferential, AgreesWithTheLiteralProcedure) {
           << form.name << " round " << round << " list " << ::testing::PrintToString(list)
           << " text " << text << " limit " << limit;
       ASSERT_EQ(cut.masked, slow.masked) << form.name << " round " << round << " limit " << limit;
+    }
+  }
+}
+
+// The sequence over k letters of alpha in which every string of n of them stands once
+// (de Bruijn's), cyclically, with its first n - 1 letters again at the end.
+std::string deBruijn(const std::string& alpha, std::size_t n) {
+  const std::size_t k = alpha.size();
+  std::vector<std::size_t> a(k * n, 0);
+  std::string out;
+  const std::function<void(std::size_t, std::size_t)> step = [&](std::size_t t, std::size_t p) {
+    if (t > n) {
+      if (n % p == 0)
+        for (std::size_t j = 1; j <= p; ++j) out += alpha[a[j]];
+      return;
+    }
+    a[t] = a[t - p];
+    step(t + 1, p);
+    for (std::size_t j = a[t - p] + 1; j < k; ++j) a[t] = j, step(t + 1, t);
+  };
+  step(1, 1);
+  return out + out.substr(0, n - 1);
+}
+
+// Roots that end where longer ones end (output chains), every one of them occurring: all the
+// three-letter strings of five letters, shuffled, behind a longer root holding one of them,
+// with shorter roots among them, on a text holding each once. The occurrences are taken entry
+// by entry over the places of each, as the literal procedure takes them.
+TEST(MaskWordsDifferential, ChainedRootsEachOccurring) {
+  std::mt19937 rng(2027);
+  const std::string alpha = cp("абвгд");
+  const std::string text = deBruijn(alpha, 3);
+  WordList roots;
+  for (std::size_t i = 0; i + 3 <= text.size(); ++i) roots.push_back(text.substr(i, 3));
+  for (int round = 0; round < 40; ++round) {
+    WordList list = roots;
+    std::shuffle(list.begin(), list.end(), rng);
+    for (int k = 0; k < 6; ++k) {
+      const std::size_t at = rng() % list.size();
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(rng() % (list.size() + 1)),
+                  list[at].substr(rng() % 3));  // a suffix: it ends where the root ends
+    }
+    list.insert(list.begin(), cp("ъ") + list[rng() % list.size()]);
+    const MaskResult slow = literalMask(text + text, list);
+    for (const SearchForm& form : searchForms()) {
+      const MaskResult fast = Matcher(list, form.options).mask(text + text);
+      ASSERT_EQ(fast.text, slow.text) << form.name << " round " << round;
+      ASSERT_EQ(fast.masked, slow.masked);
     }
   }
 }
