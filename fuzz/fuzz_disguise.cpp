@@ -27,20 +27,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const filter::testing::LiteralDisguises literal(d);
   const filter::MaskResult expected =
       withAllow ? literal.maskAllowing(text, list, allowed) : literal.mask(text, list);
-  const auto build = [&](const filter::WordList& l, const filter::Matcher::Options& options) {
+  const auto build = [&](const filter::WordList& l, const filter::Matcher::Options& options,
+                         bool allowList = false) {
     return filter::DisguisedMatcher(
         [&](const auto& visit) {
           for (const std::string& e : l) visit(e);
         },
-        d, options);
+        d, options, filter::cp1251::kFold, allowList);
   };
   for (const auto& form : filter::testing::searchForms()) {
     const filter::DisguisedMatcher m = build(list, form.options);
     filter::DisguisedMatcher::Workspace work, allowWork;
     std::string_view result;
-    const bool masked =
-        withAllow ? m.maskAllowing(build(allowed, form.options), work, allowWork, text, result)
-                  : m.maskInPlace(work, text, result);
+    const bool masked = withAllow ? m.maskAllowing(build(allowed, form.options, true), work,
+                                                   allowWork, text, result)
+                                  : m.maskInPlace(work, text, result);
     if (result.size() != text.size() || result != expected.text || masked != expected.masked)
       std::abort();
   }

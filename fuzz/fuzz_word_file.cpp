@@ -34,9 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   std::vector<char> out(QV_OUT_SIZE);
   processor(message.chars(), out.data());
   // The file's text as the module reads it: up to the end of its list, in its encoding.
-  const std::string_view bytes = content;
-  filter::WordList list = filter::splitLines(
-      filter::decodeWordFile(std::string(bytes.substr(0, filter::listEnd(bytes)))).text);
+  filter::WordList list = filter::splitLines(filter::decodeWordFile(content).text);
   const filter::WordList builtins = filter::splitLines(*filter::platform::builtinWords());
   list.insert(list.end(), builtins.begin(), builtins.end());
   const std::string expected = filter::testing::literalMask(kMessage, list).text;

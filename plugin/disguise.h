@@ -40,8 +40,11 @@ class DisguisedMatcher {
   DisguisedMatcher() = default;  // matches nothing
   // From the entries as eachEntry hands them over. options choose the skeleton's search form
   // as they do the matcher's.
+  // allowList: the entries are allow.txt's, each of which counts on its own (an entry that
+  // holds an earlier one allows more than it, so none is left out).
   DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
-                   const Matcher::Options& options = {}, const FoldTable& fold = cp1251::kFold);
+                   const Matcher::Options& options = {}, const FoldTable& fold = cp1251::kFold,
+                   bool allowList = false);
 
   bool empty() const { return entries_.empty(); }
   const Disguises& disguises() const { return disguises_; }

@@ -14,7 +14,8 @@ using disguise::isWordChar;
 using disguise::lookalike;
 
 DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
-                                   const Matcher::Options& options, const FoldTable& fold)
+                                   const Matcher::Options& options, const FoldTable& fold,
+                                   bool allowList)
     : disguises_(disguises), fold_(fold) {
   chooseSkeletonKeys(options);
   std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
@@ -23,7 +24,7 @@ DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Di
     if (list == search::kNone) throw std::length_error("word list too long");
     addEntry(e, list++, skeletons);
   });
-  dropContaining(skeletons);
+  if (!allowList) dropContaining(skeletons);
   buildSkeletonSearch(skeletons, options);
 }
 

@@ -17,7 +17,7 @@
 //    the entry's runs one for one, each at least as long, and are covered whole ("хуууй" for
 //    "хуй"); with lookalikes too, the same on the mapped characters inside one such word;
 //  - spaced: the entry has two or more characters and no separator or "*"; each of its
-//    characters stands for one character of the text (with repeats, one run of it) that
+//    characters stands for one character of the text (with repeats, one whole run of it) that
 //    matches it (equal folded, or with lookalikes equal mapped inside a word holding a
 //    Cyrillic letter) and stands alone (no letter or digit just before or after), with one run
 //    of separators between each two; the occurrence runs from the first to the last.

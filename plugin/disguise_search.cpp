@@ -100,13 +100,14 @@ std::size_t EntrySearch::mappedAt(std::size_t p) const {
   return p + entry_.size;
 }
 
-// Spelled out from p: each character of the entry one lone character (with repeats, one run
-// of it), one run of separators between each two.
+// Spelled out from p: each character of the entry one lone character (with repeats, one whole
+// run of it: not the tail of a run of a character that is no letter, as "@@"), one run of
+// separators between each two.
 std::size_t EntrySearch::spacedAt(std::size_t p) const {
   if (p > 0 && isLetterOrDigit(f_[p - 1])) return kNoMatch;
   std::size_t q = p;
   for (std::size_t i = 0;; ++i) {
-    if (!unitMatches(q, i)) return kNoMatch;
+    if (!unitMatches(q, i) || (d_.repeats && q > 0 && unitMatches(q - 1, i))) return kNoMatch;
     std::size_t r = q + 1;
     if (d_.repeats)
       while (unitMatches(r, i)) ++r;

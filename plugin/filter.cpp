@@ -82,10 +82,9 @@ std::optional<filter::Failure> build() {
   if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
   filter::WordListBlocks list;
   if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
-  std::optional<std::string> allowText, settingsText;
+  std::optional<std::string> allowText;
   if (auto failure = filter::allowFileStep(allowText)) return failure;
-  if (auto failure = filter::optionalFileStep("filter.ini", settingsText)) return failure;
-  if (settingsText) settings = filter::parseSettings(*settingsText);
+  if (auto failure = filter::settingsFileStep(settings)) return failure;
   matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
                             filter::platform::foldTable());
   if (allowText)
@@ -97,7 +96,7 @@ std::optional<filter::Failure> build() {
     if (allowText)
       disguisedAllow = filter::DisguisedMatcher(
           [&](const auto& visit) { filter::forEachLine(*allowText, visit); }, settings.disguises,
-          {}, filter::platform::foldTable());
+          {}, filter::platform::foldTable(), true);
   }
   return std::nullopt;
 }

@@ -40,39 +40,39 @@ const std::vector<std::string_view>& settingKeys() {
   return keys;
 }
 
+void SettingsReader::line(std::string_view raw, bool longer) {
+  ++line_;
+  const std::string_view l = trimmed(raw);
+  if (l.empty() || l.front() == ';' || l.front() == '#') return;
+  const auto problem = [&](SettingsProblem::Kind kind, std::string key, std::string value,
+                           std::size_t earlier = 0) {
+    if (problems_) problems_->push_back({line_, kind, std::move(key), std::move(value), earlier});
+  };
+  if (lowerCase(l) == "[filter]" && !longer) return;
+  const std::size_t eq = l.find('=');
+  if (eq == std::string_view::npos)
+    return problem(SettingsProblem::Kind::NotASetting, "", std::string(l));
+  const std::string key = lowerCase(trimmed(l.substr(0, eq)));
+  const std::string_view value = trimmed(l.substr(eq + 1));
+  bool* setting = settingOf(settings_, key);
+  if (!setting) return problem(SettingsProblem::Kind::UnknownKey, key, std::string(value));
+  const std::optional<bool> v = longer ? std::nullopt : valueOf(lowerCase(value));
+  if (!v) return problem(SettingsProblem::Kind::BadValue, key, std::string(value));
+  for (auto& [k, at] : seen_)
+    if (k == key) {
+      problem(SettingsProblem::Kind::Repeated, key, std::string(value), at);
+      at = line_;
+      *setting = *v;
+      return;
+    }
+  seen_.emplace_back(key, line_);
+  *setting = *v;
+}
+
 Settings parseSettings(std::string_view text, std::vector<SettingsProblem>* problems) {
-  Settings s;
-  std::vector<std::pair<std::string, std::size_t>> seen;  // key, line it was set on
-  std::size_t line = 0;
-  forEachLine(text, [&](std::string_view raw) {
-    ++line;
-    const std::string_view l = trimmed(raw);
-    if (l.empty() || l.front() == ';' || l.front() == '#') return;
-    const auto problem = [&](SettingsProblem::Kind kind, std::string key, std::string value,
-                             std::size_t earlier = 0) {
-      if (problems) problems->push_back({line, kind, std::move(key), std::move(value), earlier});
-    };
-    if (lowerCase(l) == "[filter]") return;
-    const std::size_t eq = l.find('=');
-    if (eq == std::string_view::npos)
-      return problem(SettingsProblem::Kind::NotASetting, "", std::string(l));
-    const std::string key = lowerCase(trimmed(l.substr(0, eq)));
-    const std::string_view value = trimmed(l.substr(eq + 1));
-    bool* setting = settingOf(s, key);
-    if (!setting) return problem(SettingsProblem::Kind::UnknownKey, key, std::string(value));
-    const std::optional<bool> v = valueOf(lowerCase(value));
-    if (!v) return problem(SettingsProblem::Kind::BadValue, key, std::string(value));
-    for (auto& [k, at] : seen)
-      if (k == key) {
-        problem(SettingsProblem::Kind::Repeated, key, std::string(value), at);
-        at = line;
-        *setting = *v;
-        return;
-      }
-    seen.emplace_back(key, line);
-    *setting = *v;
-  });
-  return s;
+  SettingsReader reader(problems);
+  forEachLine(text, [&](std::string_view l) { reader.line(l); });
+  return reader.settings();
 }
 
 }  // namespace filter

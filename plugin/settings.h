@@ -43,6 +43,25 @@ struct SettingsProblem {
   std::size_t earlier = 0;  // Repeated: the line it overrides
 };
 
+// Reads filter.ini a line at a time (Windows-1251), as the file is read: nothing but the line
+// at hand is held, however large the file.
+class SettingsReader {
+ public:
+  // At most this much of a line is looked at: no setting is longer.
+  static constexpr std::size_t kMaxLine = 4096;
+  explicit SettingsReader(std::vector<SettingsProblem>* problems = nullptr) : problems_(problems) {}
+  // The next line; longer: it went on past kMaxLine bytes with more than spaces and tabs (a
+  // line that is no comment is then left out).
+  void line(std::string_view text, bool longer = false);
+  const Settings& settings() const { return settings_; }
+
+ private:
+  Settings settings_;
+  std::vector<SettingsProblem>* problems_;
+  std::vector<std::pair<std::string, std::size_t>> seen_;  // key, line it was set on
+  std::size_t line_ = 0;
+};
+
 // The settings of a filter.ini's text (Windows-1251), and what was left out when problems is
 // given.
 Settings parseSettings(std::string_view text, std::vector<SettingsProblem>* problems = nullptr);

@@ -20,63 +20,42 @@ std::optional<Failure> besideThisModule(std::string_view name, std::string& path
   return std::nullopt;
 }
 
+// The first pass over the file at path: its encoding (reading only as far as that needs).
+std::optional<Failure> sniffFile(const std::string& path, Encoding& encoding) {
+  EncodingSniffer sniffer;
+  if (auto failure =
+          platform::readFile(path, [&](std::string_view piece) { return sniffer.feed(piece); }))
+    return failure;
+  encoding = sniffer.encoding();
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Failure> readWordFile(const std::string& path, std::string& text,
                                     WordFileInfo* info) {
   // The list ends at the first zero character: nothing after it is kept, however large the
   // file (and only read on when info wants the lines after it counted).
-  std::string bytes;
-  bool ended = false, utf16 = false, bigEndian = false, afterCr = false, lastBreak = false;
-  std::size_t breaks = 0;
-  auto countRest = [&](std::string_view rest) {
-    const std::size_t step = utf16 ? 2 : 1;
-    for (std::size_t i = 0; i + step <= rest.size(); i += step) {
-      const auto a = static_cast<unsigned char>(rest[i]);
-      const unsigned c = !utf16      ? a
-                         : bigEndian ? (a << 8) | static_cast<unsigned char>(rest[i + 1])
-                                     : a | (static_cast<unsigned char>(rest[i + 1]) << 8);
-      const bool cr = c == '\r', lf = c == '\n';
-      if (cr || (lf && !afterCr)) ++breaks;
-      afterCr = cr;
-      lastBreak = cr || lf;
-    }
-  };
-  auto failure = platform::readFile(path, [&](std::string_view chunk) {
-    if (ended) {
-      countRest(chunk);
-      return true;
-    }
-    // Only what this piece added is searched (a UTF-16 unit may straddle two pieces).
-    const std::size_t from = bytes.size() < 2 ? 0 : bytes.size() - 1;
-    bytes.append(chunk);
-    const std::size_t endAt = listEnd(bytes, from);
-    if (endAt == std::string::npos) return true;
-    utf16 = looksLikeUtf16(bytes);
-    bigEndian = utf16 && static_cast<unsigned char>(bytes[0]) == 0xFE;
-    ended = true;
-    if (info) countRest(std::string_view(bytes).substr(endAt + (utf16 ? 2 : 1)));
-    bytes.resize(endAt);
-    return info != nullptr;
+  Encoding encoding = Encoding::Windows1251;
+  if (auto failure = sniffFile(path, encoding)) return failure;
+  text.clear();
+  std::vector<std::size_t> unrepresentable;
+  LineDecoder decoder(encoding, [&](const LineDecoder::Line& line) {
+    if (line.representable)
+      text += line.text;
+    else
+      unrepresentable.push_back(line.number);
+    text += line.ending;
   });
-  if (failure) return failure;
-  // A file with a UTF-16 mark but an odd byte count is Windows-1251 (decoded as such, and cut
-  // at its first zero byte like any list): what follows that byte is only counted.
-  if (!ended && looksLikeUtf16(bytes) && !isUtf16(bytes)) {
-    const std::size_t endAt = bytes.find('\0');
-    if (endAt != std::string::npos) {
-      ended = true;
-      utf16 = false;
-      if (info) countRest(std::string_view(bytes).substr(endAt + 1));
-    }
-  }
-  DecodedText decoded = decodeWordFile(std::move(bytes));
-  text = std::move(decoded.text);
+  if (auto failure = platform::readFile(
+          path, [&](std::string_view piece) { return decoder.feed(piece, info != nullptr); }))
+    return failure;
+  decoder.finish();
   if (info) {
-    info->encoding = decoded.encoding;
-    info->unrepresentable = std::move(decoded.unrepresentable);
-    info->endsAtZero = ended;
-    info->linesAfterZero = breaks - (lastBreak ? 1 : 0);
+    info->encoding = encoding;
+    info->unrepresentable = std::move(unrepresentable);
+    info->endsAtZero = decoder.ended();
+    info->linesAfterZero = decoder.ended() ? decoder.linesAfterEnd() : 0;
   }
   return std::nullopt;
 }
@@ -91,19 +70,38 @@ std::optional<Failure> wordFileStep(std::string& fileText) {
 }
 
 std::optional<Failure> allowFileStep(std::optional<std::string>& text) {
-  return optionalFileStep("allow.txt", text);
-}
-
-std::optional<Failure> optionalFileStep(std::string_view name, std::optional<std::string>& text) {
   text.reset();
   std::string path;
-  if (auto failure = besideThisModule(name, path)) return failure;
+  if (auto failure = besideThisModule("allow.txt", path)) return failure;
   if (!platform::exists(path)) return std::nullopt;
   text.emplace();
   if (auto failure = readWordFile(path, *text)) {
     text.reset();
     return failure;
   }
+  return std::nullopt;
+}
+
+std::optional<Failure> settingsFileStep(Settings& settings) {
+  settings = Settings();
+  std::string path;
+  if (auto failure = besideThisModule("filter.ini", path)) return failure;
+  if (!platform::exists(path)) return std::nullopt;
+  Encoding encoding = Encoding::Windows1251;
+  if (auto failure = sniffFile(path, encoding)) return failure;
+  SettingsReader reader;
+  // A line holding a character Windows-1251 lacks is left out, as in words.txt.
+  LineDecoder decoder(
+      encoding,
+      [&](const LineDecoder::Line& line) {
+        reader.line(line.representable ? line.text : std::string_view(), line.longer);
+      },
+      SettingsReader::kMaxLine);
+  if (auto failure =
+          platform::readFile(path, [&](std::string_view piece) { return decoder.feed(piece); }))
+    return failure;
+  decoder.finish();
+  settings = reader.settings();
   return std::nullopt;
 }
 

@@ -11,6 +11,7 @@
 #include "encoding.h"
 #include "failure.h"
 #include "filepath.h"
+#include "settings.h"
 #include "wordlist.h"
 
 namespace filter {
@@ -39,8 +40,9 @@ std::optional<Failure> wordFileStep(std::string& fileText);
 // file that is there but cannot be read is a failure "Cannot open file <path>".
 std::optional<Failure> allowFileStep(std::optional<std::string>& text);
 
-// The same for another file beside the module that is read only when it is there (filter.ini).
-std::optional<Failure> optionalFileStep(std::string_view name, std::optional<std::string>& text);
+// The settings step: filter.ini beside this module, read a line at a time (in memory that does
+// not grow with the file), or the defaults when there is none; the failures as allowFileStep's.
+std::optional<Failure> settingsFileStep(Settings& settings);
 
 }  // namespace filter
 

@@ -100,6 +100,12 @@ const DisguiseCase kDisguiseCases[] = {
     // Two spelled-out letters need separators between them: "к@" is one word, not the lone
     // letters к and а (the "@" stands for а only inside a word).
     {"SpacedLettersNeedASeparatorBetween", "ls", {}, "с у к@", "с у к@"},
+    // With repeats a spelled-out character is one whole run: not the tail of "@@" or "№№"
+    // that follows a letter, nor an "а" that "@" (read as а inside the word) runs into.
+    {"SpacedRunTakenWhole", "rs", {"@х"}, "н@@ х", "н@@ х"},
+    {"SpacedRunOfNumberSigns", "rs", {"№и"}, "н№№ и", "н№№ и"},
+    {"SpacedRunOfLookalikes", "lrs", {"ах"}, "ы@а х", "ы@а х"},
+    {"RunTakenWholeElsewhere", "r", {"@@"}, "@ @@6", "@ **6"},
     // "ху" does not occur until "а" is masked, and then only spelled out: the built-in "хуй",
     // which holds it, still masks.
     {"AnEntryHoldingAnEarlierOneStillMasks", "s", {"ху", "а"}, "ах у й", "******"},
@@ -253,24 +259,24 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
     for (char& ch : s) ch = alpha[pick(alpha.size())];
     return s;
   };
-  const auto build = [](const WordList& l, const Disguises& d) {
+  const auto build = [](const WordList& l, const Disguises& d, bool allowList) {
     return DisguisedMatcher(
         [&](const auto& visit) {
           for (const std::string& e : l) visit(e);
         },
-        d);
+        d, {}, cp1251::kFold, allowList);
   };
   for (int round = 0; round < 1500; ++round) {
     WordList list, allowed;
     for (std::size_t i = 1 + pick(4); i > 0; --i) list.push_back(word(1 + pick(3)));
-    for (std::size_t i = 1 + pick(3); i > 0; --i) allowed.push_back(word(2 + pick(4)));
+    for (std::size_t i = 1 + pick(3); i > 0; --i) allowed.push_back(word(1 + pick(5)));
     const std::string text = word(pick(30));
     const Disguises d = parse(round % 2 ? "lrs" : (round % 3 ? "r" : "s"));
     const MaskResult slow = LiteralDisguises(d).maskAllowing(text, list, allowed);
     DisguisedMatcher::Workspace work, allowWork;
     std::string_view result;
     const bool masked =
-        build(list, d).maskAllowing(build(allowed, d), work, allowWork, text, result);
+        build(list, d, false).maskAllowing(build(allowed, d, true), work, allowWork, text, result);
     ASSERT_EQ(std::string(result), slow.text)
         << "round " << round << " list " << ::testing::PrintToString(list) << " allowed "
         << ::testing::PrintToString(allowed) << " text '" << text << "'";

@@ -170,6 +170,28 @@ TEST_F(HostileTest, LargeAllowFileInBoundedMemory) {
   EXPECT_TRUE(sayTextCalls().empty());
 }
 
+// filter.ini is read a line at a time: 300 MB of comment lines, then a setting, initialise in
+// memory that does not grow with the file, and the setting counts.
+TEST_F(HostileTest, HugeSettingsFileInBoundedMemory) {
+  writeWords("");
+  {
+    std::ofstream ini(dir.path() / "filter.ini", std::ios::binary);
+    const std::string comments = [] {
+      std::string c;
+      while (c.size() < (1u << 20)) c += "; a comment line of the settings file, kept short\r\n";
+      return c;
+    }();
+    for (int k = 0; k < 300; ++k) ini << comments;
+    ini << "lookalikes = on\r\n";
+  }
+  const std::size_t before = peakMemory();
+  auto m = loadAndInit();
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 64 * kMiB);
+  }
+  EXPECT_EQ(process(*m, cp("xуй")), "***");
+}
+
 // A sparse 1 GB file whose first line is a root: read only up to its first zero byte.
 TEST_F(HostileTest, SparseGigabyteFileReadToItsFirstZero) {
   writeWords("zzq\n");

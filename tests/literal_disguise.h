@@ -190,6 +190,7 @@ class LiteralDisguises {
     for (std::size_t k = 0; k < e.size(); ++k) {
       const auto c = static_cast<unsigned char>(e[k]);
       if (q >= f.size() || !sameCharacter(f, q, c)) return std::string::npos;
+      if (d_.repeats && q > 0 && sameCharacter(f, q - 1, c)) return std::string::npos;  // a tail
       std::size_t end = q + 1;
       while (d_.repeats && end < f.size() && sameCharacter(f, end, c)) ++end;
       if (!alone(end)) return std::string::npos;

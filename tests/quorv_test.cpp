@@ -291,6 +291,28 @@ TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
   EXPECT_NE(r.out.find("4 findings"), std::string::npos) << r.out;
 }
 
+// The lines of filter.ini that init leaves out as it reads the file are findings too: a line
+// with a byte that is not UTF-8 in a UTF-8 file, and the lines after a zero character.
+TEST_F(QuorvTest, CheckReportsSettingsLinesLeftOutAsRead) {
+  writePluginFile("words.txt", "");
+  writePluginFile("filter.ini", std::string("\xEF\xBB\xBF"
+                                            "beep = off\n"
+                                            "lookalikes = on\xFF\n"
+                                            "repeats = on\n\0"
+                                            "spaced = on\n"
+                                            "beep = on\n",
+                                            67));
+  const QuorvRun r = quorv("--check", "", dir);
+  EXPECT_EQ(r.status, 1);
+  for (const std::string line :
+       {"filter.ini: line 2: holds a character that Windows-1251 cannot hold, or a byte that is "
+        "not UTF-8: the line is left out",
+        "filter.ini: line 4: a zero character ends the settings there: the 1 line after it is "
+        "ignored"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+  EXPECT_NE(r.out.find("2 findings"), std::string::npos) << r.out;
+}
+
 // --check and --explain are two modes: given both, the host says so rather than take one.
 TEST_F(QuorvTest, CheckAndExplainTogetherAreRefused) {
   const QuorvRun r = quorv("--check --explain", "хер\n", dir);

@@ -161,7 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         LineEndCase{"Windows1251StartingLikeUtf16", "\xFF\xFE\xF8\xEA\xE0", "ЯЮШКА", "*****"},
         LineEndCase{"Windows1251StartingLikeUtf16ToItsZero",
                     std::string("\xFE\xFF\xE4\xF3\xF0\n\0zz", 9), "ЮЯДУР zz", "***** zz"},
-        LineEndCase{"AsciiEitherWay", "qq\nzz", "qq zz", "** **"}),
+        LineEndCase{"AsciiEitherWay", "qq\nzz", "qq zz", "** **"},
+        // FF FE with an odd length is Windows-1251 ("яю"), whatever zero units follow.
+        LineEndCase{"Windows1251StartingLikeUtf16WithAZeroPair",
+                    std::string("\xFF\xFE\x61\x00\x00\x00\x62", 7), "ЯЮa, a", "***, a"}),
     [](const auto& info) { return info.param.name; });
 
 TEST_F(WordFileTest, RootAddedAfterInitWaitsForTheNextInit) {
@@ -647,7 +650,19 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"UnknownKeyAndBadValueLeftOut", "beeep = off\nbeep = of\nnotice off\n", true,
                      true},
         SettingsCase{"Utf16", utf16("beep = off\r\n", true), false, true},
-        SettingsCase{"ZeroEndsIt", std::string("notice = off\n\0beep = off\n", 26), true, false}),
+        SettingsCase{"ZeroEndsIt", std::string("notice = off\n\0beep = off\n", 26), true, false},
+        // Read a line at a time: long lines are no trouble; only the first 4 KiB of one counts,
+        // and a setting with only spaces after it there is still that setting.
+        SettingsCase{"LongCommentLine", ";" + std::string(100000, 'x') + "\nbeep = off\n", false,
+                     true},
+        SettingsCase{"LongBlankTail", "beep = off" + std::string(10000, ' ') + "\n", false, true},
+        SettingsCase{"LongLineWithMoreLeftOut", "beep = off" + std::string(10000, ' ') + "x\n",
+                     true, true},
+        // In a UTF-8 file a line with a byte that is not UTF-8 is left out, as in words.txt.
+        SettingsCase{"Utf8LineWithABadByteLeftOut",
+                     "\xEF\xBB\xBF"
+                     "beep = off\xFF\nnotice = off\n",
+                     true, false}),
     [](const auto& info) { return info.param.name; });
 
 // The disguises filter.ini switches on, through the module: the examples users are told of.
@@ -695,6 +710,43 @@ INSTANTIATE_TEST_SUITE_P(
         DisguiseFileCase{"BeepOff", "beep = off\n" + kAll, "", "хер", "***", true},
         DisguiseFileCase{"SectionAndCase", "[Filter]\r\nLookAlikes = YES\r\n", "", "Ну xуйня",
                          "Ну ***ня", true}),
+    [](const auto& info) { return info.param.name; });
+
+// allow.txt with the disguises on: every line counts on its own, in every occurrence, also one
+// that holds an earlier line (dropping such a line is the list's rule, where the earlier entry
+// masks first; a longer allowed stretch allows more).
+struct AllowDisguisedCase {
+  const char* name;
+  std::string ini, allow;  // filter.ini and allow.txt, UTF-8 (words.txt is empty)
+  std::string message, expected;
+  bool notice;
+};
+class AllowDisguisedTest : public WordFileTest,
+                           public ::testing::WithParamInterface<AllowDisguisedCase> {};
+
+TEST_P(AllowDisguisedTest, EveryAllowLineCounts) {
+  const AllowDisguisedCase& c = GetParam();
+  writeFile(dir.path() / "filter.ini", c.ini);
+  writeFile(dir.path() / "allow.txt", cp(c.allow));
+  writeFile(wordFile(), "");
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  std::string out;
+  captureStderr([&] { out = m->process(cp(c.message)); });
+  EXPECT_EQ(cp1251::toUtf8(out), c.expected);
+  EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AllowDisguisedTest,
+    ::testing::Values(
+        AllowDisguisedCase{"Lookalikes", "lookalikes = on\n", "у\nхуй", "хуй", "хуй", false},
+        AllowDisguisedCase{"Repeats", "repeats = on\n", "у\nхуй", "хууй", "хууй", false},
+        AllowDisguisedCase{"Spaced", "spaced = on\n", "у\nхуй", "х у й", "х у й", false},
+        AllowDisguisedCase{"AllOnManda", kAll, "а\nманд", "манд", "манд", false},
+        AllowDisguisedCase{"AllOnSuka", kAll, "у\nсука", "сука", "сука", false},
+        AllowDisguisedCase{"OtherRootsStillMasked", kAll, "у\nсука", "сука идиот", "сука *****",
+                           true}),
     [](const auto& info) { return info.param.name; });
 
 // allow.txt's entries occur with the same disguises: a disguised allowed word stays.

@@ -17,7 +17,8 @@ Filter filterOf(const SourcedList& s) {
         filter::DisguisedMatcher([&](const auto& visit) { s.blocks.forEach(visit); }, f.disguises);
     if (s.hasAllow)
       f.allowed = filter::DisguisedMatcher(
-          [&](const auto& visit) { filter::forEachLine(s.allow.text, visit); }, f.disguises);
+          [&](const auto& visit) { filter::forEachLine(s.allow.text, visit); }, f.disguises, {},
+          filter::cp1251::kFold, true);
   }
   return f;
 }

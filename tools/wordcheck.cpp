@@ -178,6 +178,13 @@ struct Report {
   }
 };
 
+// The line of a file that holds the zero character ending its list: the last line read, or
+// the next one when the text read ends with a line break (or is empty).
+std::size_t zeroLine(const SourcedFile& f) {
+  const bool broken = f.text.empty() || f.text.back() == '\r' || f.text.back() == '\n';
+  return f.lines() + (broken ? 1 : 0);
+}
+
 // What both files are checked for: how they were read, and stray spaces.
 void checkAsRead(Report& r, const SourcedFile& f, const char* verb) {
   r.where = &f.path;
@@ -189,11 +196,8 @@ void checkAsRead(Report& r, const SourcedFile& f, const char* verb) {
                      "message and is left out"),
          std::string("hold characters that Windows-1251 cannot hold: they can never match a "
                      "message and are left out"));
-  // The zero stands on the last line read, or on the next one when the text read ends with a
-  // line break (or is empty).
-  const bool broken = f.text.empty() || f.text.back() == '\r' || f.text.back() == '\n';
   if (f.info.endsAtZero)
-    r.finding("line " + std::to_string(f.lines() + (broken ? 1 : 0)) +
+    r.finding("line " + std::to_string(zeroLine(f)) +
               ": a zero character ends the list there: the " +
               std::to_string(f.info.linesAfterZero) + " line" +
               (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
@@ -219,6 +223,16 @@ void checkSettingsFile(Report& r) {
   if (f.info.encoding != filter::Encoding::Windows1251)
     r.note(std::string("read as ") + filter::encodingName(f.info.encoding) +
            ", converted to Windows-1251");
+  r.runs(f.info.unrepresentable,
+         "holds a character that Windows-1251 cannot hold, or a byte that is not UTF-8: the "
+         "line is left out",
+         "hold characters that Windows-1251 cannot hold, or bytes that are not UTF-8: the "
+         "lines are left out");
+  if (f.info.endsAtZero)
+    r.finding("line " + std::to_string(zeroLine(f)) +
+              ": a zero character ends the settings there: the " +
+              std::to_string(f.info.linesAfterZero) + " line" +
+              (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
   std::vector<filter::SettingsProblem> problems;
   filter::parseSettings(f.text, &problems);
   std::string known;
