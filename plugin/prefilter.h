@@ -5,7 +5,7 @@
 // Each pattern is known by its first three folded bytes (fewer for a shorter pattern: any byte
 // may follow it). A place is a candidate when its byte and the two after it could be such a
 // prefix: every byte that folds to a prefix byte counts, and the prefixes are kept in eight
-// buckets by nibble masks (pshufb, in simd.cpp), so that a candidate may be a false one (the
+// buckets by nibble masks (pshufb, in simd_kernels.h), so that a candidate may be a false one (the
 // automaton then finds nothing), but a true start is never missed. Three bytes rather than two:
 // in Russian text one first letter of a short list stands at a good share of the places, and
 // each further byte divides that share by far more than the masks' false ones add back
