@@ -7,8 +7,8 @@
 #include <string>
 
 #include "literal_mask.h"
-#include "mask.h"
-#include "prefilter.h"
+#include "masking/mask.h"
+#include "search/prefilter.h"
 #include "test_support.h"
 
 namespace filter::testing {

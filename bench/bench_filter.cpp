@@ -16,7 +16,7 @@
 
 #include "bench_data.h"
 #include "literal_mask.h"
-#include "mask.h"
+#include "masking/mask.h"
 #include "module_fixture.h"
 #include "test_support.h"
 

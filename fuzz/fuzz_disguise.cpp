@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "disguise.h"
+#include "disguise/matcher.h"
 #include "literal_disguise.h"
 #include "search_forms.h"
 

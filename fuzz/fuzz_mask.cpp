@@ -5,7 +5,7 @@
 #include <string>
 
 #include "literal_mask.h"
-#include "mask.h"
+#include "masking/mask.h"
 #include "search_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {

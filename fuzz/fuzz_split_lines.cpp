@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "wordlist.h"
+#include "list/wordlist.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   const std::string_view block(reinterpret_cast<const char*>(data), size);

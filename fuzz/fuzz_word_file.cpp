@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
 #include "hoststring.h"
+#include "list/encoding.h"
+#include "list/wordfile.h"
 #include "literal_mask.h"
-#include "platform.h"
+#include "platform/platform.h"
 #include "plugins.h"
-#include "wordfile.h"
 
 extern "C" int32_t QV_CALL SayText(const char*, int32_t, int32_t) { return 0; }
 

@@ -106,7 +106,7 @@ class FileOpenError : public std::runtime_error {
 };
 
 // An input/output failure (the word file could not be created, or not read, or memory ran
-// out), with a code and its message, as filter::IoCode (plugin/failure.h) names them:
+// out), with a code and its message, as filter::IoCode (plugin/boundary/failure.h) names them:
 // 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
 // 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input"; any other code
 // c reads "I/O error c": 8 is out of memory; on Windows other codes are the system's error

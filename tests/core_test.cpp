@@ -14,15 +14,15 @@
 #include <tuple>
 #include <vector>
 
-#include "allow.h"
-#include "cp1251.h"
-#include "filepath.h"
-#include "grams.h"
+#include "list/filepath.h"
+#include "list/wordlist.h"
 #include "literal_mask.h"
-#include "mask.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
+#include "search/grams.h"
 #include "search_forms.h"
 #include "test_support.h"
-#include "wordlist.h"
+#include "text/cp1251.h"
 
 namespace filter::testing {
 namespace {

@@ -1,7 +1,5 @@
 // Masking with disguises caught (filter.ini's lookalikes, repeats, spaced): named cases and a
 // comparison with the literal procedure, through every search form of the skeleton.
-#include "disguise.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +8,13 @@
 #include <tuple>
 #include <vector>
 
-#include "cp1251.h"
+#include "disguise/matcher.h"
+#include "list/wordlist.h"
 #include "literal_disguise.h"
 #include "search_forms.h"
-#include "simd.h"
+#include "simd/simd.h"
 #include "test_support.h"
-#include "wordlist.h"
+#include "text/cp1251.h"
 
 namespace filter::testing {
 namespace {

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cp1251.h"
-#include "disguise_rules.h"
-#include "mask.h"
-#include "wordlist.h"
+#include "disguise/rules.h"
+#include "list/wordlist.h"
+#include "masking/mask.h"
+#include "text/cp1251.h"
 
 namespace filter::testing {
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "mask.h"
-#include "wordlist.h"
+#include "list/wordlist.h"
+#include "masking/mask.h"
 
 namespace filter::testing {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "mask.h"
+#include "masking/mask.h"
 
 namespace filter::testing {
 

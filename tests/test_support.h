@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cp1251.h"
-#include "wordlist.h"
+#include "list/wordlist.h"
+#include "text/cp1251.h"
 
 namespace filter::testing {
 

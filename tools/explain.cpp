@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "list/settings.h"
 #include "plugins.h"
-#include "settings.h"
 #include "wordcheck.h"
 
 namespace quorv {

@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "cp1251.h"
-#include "encoding.h"
 #include "host_options.h"
-#include "platform.h"
+#include "list/encoding.h"
+#include "list/wordfile.h"
+#include "platform/platform.h"
 #include "plugins.h"
+#include "text/cp1251.h"
 #include "wordcheck.h"
-#include "wordfile.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 
 #include "host_options.h"
 #include "hoststring.h"
-#include "mask.h"
+#include "list/wordfile.h"
+#include "masking/mask.h"
 #include "plugins.h"
 #include "wordcheck.h"
-#include "wordfile.h"
 
 namespace {
 

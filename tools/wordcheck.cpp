@@ -7,11 +7,11 @@
 #include <map>
 #include <set>
 
-#include "common_words_data.h"
-#include "cp1251.h"
-#include "platform.h"
+#include "list/settings.h"
+#include "platform/embedded.h"
+#include "platform/platform.h"
 #include "plugins.h"
-#include "settings.h"
+#include "text/cp1251.h"
 
 namespace quorv {
 

@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "allow.h"
-#include "disguise.h"
-#include "mask.h"
-#include "wordfile.h"
-#include "wordlist.h"
+#include "disguise/matcher.h"
+#include "list/wordfile.h"
+#include "list/wordlist.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
 
 namespace quorv {
 

@@ -1,0 +1,226 @@
+// The module filter: the four entry points the host calls. Thin glue over the core.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "boundary/texts.h"
+#include "disguise/matcher.h"
+#include "hoststring.h"
+#include "list/settings.h"
+#include "list/wordfile.h"
+#include "list/wordlist.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
+#include "platform/platform.h"
+#include "plugins.h"
+
+namespace {
+
+// The module's one matcher, built from the word list by every init; the list itself lives only
+// while init builds it (the matcher keeps what masking needs). The allow list, from allow.txt
+// if there is one, is empty otherwise, and then costs nothing.
+filter::Matcher matcher;
+filter::AllowList allow;
+filter::Settings settings;  // from filter.ini, if there is one
+// With disguises caught (filter.ini), the same lists built for that; empty otherwise.
+filter::DisguisedMatcher disguised, disguisedAllow;
+// Their working space, kept from message to message.
+filter::Matcher::Workspace work;
+filter::AllowList::Workspace allowWork;
+filter::DisguisedMatcher::Workspace disguisedWork, disguisedAllowWork;
+
+constexpr auto kNotice =
+    qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
+
+#ifdef _WIN32
+// The failure as the host is handed it: the code, and the message in static room (a path
+// cannot be longer than the system's 32,767 characters, two bytes each in the ANSI code page),
+// valid until the next init.
+struct HandedFailure {
+  int code = 0;
+  char message[70000] = {};
+};
+HandedFailure handed;
+
+// Keeps a failure of init for the host: copied into static room, so that nothing allocated is
+// left in init's frame, whose destructors the host's unwinding does not run.
+void keepForHost(const filter::Failure& failure) {
+  handed.code = failure.code;
+  const std::size_t n = std::min(failure.message.size(), sizeof handed.message - 1);
+  std::memcpy(handed.message, failure.message.data(), n);
+  handed.message[n] = '\0';
+}
+
+// Hands the kept failure to the host as the platform's own exception: a C++ exception cannot
+// cross into a host built by another compiler. Allocates nothing.
+[[noreturn]] void handToHost() {
+  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(handed.code),
+                             reinterpret_cast<ULONG_PTR>(handed.message)};
+  RaiseException(QV_INIT_FAILURE, EXCEPTION_NONCONTINUABLE, 2, info);
+  std::abort();  // not reached: the exception cannot be continued
+}
+#else
+// Hands a failure of init to the host: here, where host and module share the C++ runtime, as
+// the exception type declared in the host interface.
+[[noreturn]] void handToHost(const filter::Failure& failure) {
+  if (failure.kind == filter::Failure::Kind::FileOpen)
+    throw qv::FileOpenError(failure.code, failure.message);
+  throw qv::InOutError(failure.code, failure.message);
+}
+#endif
+
+// Builds the word list and its matcher; the failure that must end init, if any.
+std::optional<filter::Failure> build() {
+  const std::optional<std::string_view> builtin = filter::platform::builtinWords();
+  if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
+  filter::WordListBlocks list;
+  if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
+  std::optional<std::string> allowText;
+  if (auto failure = filter::allowFileStep(allowText)) return failure;
+  if (auto failure = filter::settingsFileStep(settings)) return failure;
+  matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
+                            filter::platform::foldTable());
+  if (allowText)
+    allow = filter::AllowList([&](const auto& visit) { filter::forEachLine(*allowText, visit); },
+                              filter::platform::foldTable());
+  if (settings.disguises.any()) {
+    disguised = filter::DisguisedMatcher([&](const auto& visit) { list.forEach(visit); },
+                                         settings.disguises, {}, filter::platform::foldTable());
+    if (allowText)
+      disguisedAllow = filter::DisguisedMatcher(
+          [&](const auto& visit) { filter::forEachLine(*allowText, visit); }, settings.disguises,
+          {}, filter::platform::foldTable(), true);
+  }
+  return std::nullopt;
+}
+
+// Nothing masked, until the next good init.
+void reset() {
+  matcher = filter::Matcher();
+  allow = filter::AllowList();
+  disguised = filter::DisguisedMatcher();
+  disguisedAllow = filter::DisguisedMatcher();
+}
+
+// Builds the list; the failure, if any (none of it thrown out of here).
+std::optional<filter::Failure> tryBuild() {
+  try {
+    return build();
+  } catch (const std::bad_alloc&) {
+    return filter::outOfMemory();
+  } catch (const std::length_error&) {
+    return filter::listTooLarge();
+  } catch (const std::exception&) {  // nothing else is thrown; nothing may reach the host
+    return filter::outOfMemory();
+  }
+}
+
+// A host may run the notice through processor too, from inside SayText: that inner call masks
+// and copies as usual, but neither beeps nor posts a notice, so it ends there. The outer call's
+// result may still lie in the matcher's working space, which the inner call reuses: the inner
+// call first sets it aside (only then is it copied twice).
+bool inNotice = false;
+std::string_view* outerResult = nullptr;
+char setAside[QV_OUT_SIZE];
+
+// Masks with the disguises filter.ini asks for. Only the message's first
+// DisguisedMatcher::kWindow characters are searched for them; past those, the exact search
+// still tells whether anything would be masked there, for the notice.
+bool maskDisguised(std::string_view message, std::string_view& result) {
+  return disguised.maskMessage(disguisedAllow, disguisedWork, disguisedAllowWork, message, result,
+                               [](std::string_view rest) {
+                                 std::string_view unused;
+                                 return allow.empty() ? matcher.maskInPlace(work, rest, 0, unused)
+                                                      : allow.maskInPlace(matcher, allowWork, rest,
+                                                                          0, unused);
+                               });
+}
+
+}  // namespace
+
+extern "C" {
+
+QV_EXPORT int32_t QV_CALL category(void) { return 0; }
+
+QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
+
+QV_EXPORT void QV_CALL init(void) {
+  reset();  // until the build succeeds, nothing is masked
+  settings = filter::Settings();
+#ifdef _WIN32
+  bool failed = false;
+  {
+    // Ends before the failure is raised: its message is heap memory.
+    std::optional<filter::Failure> failure = tryBuild();
+    if (failure) keepForHost(*failure), failed = true;
+  }
+  if (failed) {
+    reset();
+    handToHost();
+  }
+#else
+  if (std::optional<filter::Failure> failure = tryBuild()) {
+    reset();
+    handToHost(*failure);
+  }
+#endif
+}
+
+QV_EXPORT void QV_CALL processor(const char* text, char* out) {
+  const qv::HostStringRef hold(text);
+  if (outerResult) {
+    qv::copyToHostBuffer(*outerResult, setAside);
+    *outerResult = std::string_view(setAside);
+    outerResult = nullptr;
+  }
+  // Only what the host is handed is worked out in full, however long the message.
+  const std::string_view message = qv::hostStringView(text);
+  try {
+    std::string_view result;
+    bool masked = false;
+    if (settings.disguises.any()) {
+      masked = maskDisguised(message, result);
+    } else if (allow.empty()) {
+      masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
+    } else {
+      try {
+        masked = allow.maskInPlace(matcher, allowWork, message, QV_OUT_CHARS, result);
+      } catch (const std::bad_alloc&) {
+        // allow.txt only ever unmasks: without room for it, the message is masked in full
+        // rather than lost.
+        masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
+      }
+    }
+    if (masked && !inNotice) {
+      if (settings.beep) filter::platform::beep();
+      if (settings.notice) {
+        inNotice = true;
+        outerResult = &result;
+        struct Leave {
+          ~Leave() { inNotice = false, outerResult = nullptr; }
+        } leave;
+        SayText(kNotice.text(), 0, -1);
+      }
+    }
+    qv::copyToHostBuffer(result, out);
+  } catch (...) {
+    // Out of memory: nothing may reach the host, and nothing unmasked may be handed back
+    // either, so out is left empty.
+    qv::copyToHostBuffer({}, out);
+  }
+  if (message.size() > filter::search::kLongMessage) {
+    work.releaseLarge();
+    allowWork.releaseLarge();
+    disguisedWork.releaseLarge();
+    disguisedAllowWork.releaseLarge();
+  }
+}
+
+}  // extern "C"

@@ -1,0 +1,62 @@
+// A failure of init, carried as a value up to the one place (init itself) that hands it to the
+// host the way the platform expects; the codes of its input/output errors.
+#ifndef FILTER_PLUGIN_BOUNDARY_FAILURE_H
+#define FILTER_PLUGIN_BOUNDARY_FAILURE_H
+
+#include <string>
+
+namespace filter {
+
+// Codes of init's input/output errors that have a message of their own; every other code c
+// reads "I/O error c". On Windows any other code is the system's error code; on POSIX systems
+// it is kSystemCodeBase plus the errno value, so that it never reads as one of these.
+enum IoCode : int {
+  kFileNotFound = 2,           // "File not found"
+  kInvalidFilename = 3,        // "Invalid filename"
+  kTooManyOpenFiles = 4,       // "Too many open files"
+  kFileAccessDenied = 5,       // "File access denied"
+  kOutOfMemory = 8,            // no message of its own: "I/O error 8"
+  kReadBeyondEndOfFile = 100,  // "Read beyond end of file"
+  kDiskFull = 101,             // "Disk full"
+  kInvalidNumericInput = 106,  // "Invalid numeric input"
+};
+inline constexpr int kSystemCodeBase = 1000;
+
+// Code of the failure "Resource <name> not found" (the built-in data missing from the module):
+// the system's own code for a resource name that is not found.
+inline constexpr int kResourceNotFound = 1814;
+
+struct Failure {
+  enum class Kind {
+    FileOpen,  // the word file is there but cannot be opened: "Cannot open file <path>"
+    InOut,     // an input/output error: a code and its message, ioMessage(code)
+    Resource,  // the built-in data is missing from the module: "Resource <name> not found"
+  };
+  Kind kind;
+  int code;
+  std::string message;
+};
+
+// Message of the input/output error with the given code (see IoCode).
+std::string ioMessage(int code);
+
+inline Failure fileOpenFailure(int code, const std::string& path) {
+  return {Failure::Kind::FileOpen, code, "Cannot open file " + path};
+}
+
+inline Failure inOutFailure(int code) { return {Failure::Kind::InOut, code, ioMessage(code)}; }
+
+inline Failure resourceNotFound(const std::string& name) {
+  return {Failure::Kind::Resource, kResourceNotFound, "Resource " + name + " not found"};
+}
+
+// Memory ran out while the list was read or its matcher built.
+inline Failure outOfMemory() { return inOutFailure(kOutOfMemory); }
+
+// The list is too large for the matcher's 32-bit indices (billions of entries or bytes): the
+// host is told the same as for memory running out, which is what it amounts to.
+inline Failure listTooLarge() { return inOutFailure(kOutOfMemory); }
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_BOUNDARY_FAILURE_H

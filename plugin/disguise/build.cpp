@@ -1,0 +1,213 @@
+// Masking with disguises caught: building the matcher from a list (its entries, the skeleton
+// keys, the entries no masking can reach, the search over the skeletons).
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <stdexcept>
+
+#include "disguise/matcher.h"
+
+namespace filter {
+
+using disguise::isSeparator;
+using disguise::isWordChar;
+using disguise::lookalike;
+
+DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
+                                   const Matcher::Options& options, const FoldTable& fold,
+                                   bool allowList)
+    : disguises_(disguises), fold_(fold) {
+  chooseSkeletonKeys(options);
+  std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
+  uint32_t list = 0;
+  eachEntry([&](std::string_view e) {
+    if (list == search::kNone) throw std::length_error("word list too long");
+    addEntry(e, list++, skeletons);
+  });
+  if (!allowList) dropContaining(skeletons);
+  buildSkeletonSearch(skeletons, options);
+}
+
+// Leaves out the entries that contain an earlier short entry without "*" whose occurrences no
+// masking can make: once that entry is done the text holds none of its occurrences, and every
+// occurrence of the longer one holds one (its characters, runs, mapped characters or lone
+// characters are the shorter one's too). A masking can make an occurrence only by leaving a
+// character alone: so with spaced, only entries spaced does not apply to count.
+void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
+  constexpr std::size_t kShort = 8;
+  search::Entries sources;
+  std::vector<uint32_t> sourceEntry;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    const Entry& entry = entries_[e];
+    if (entry.stars > 0 || entry.size > kShort || (disguises_.spaced && entry.spaceable)) continue;
+    sources.text.append(folded_, entry.offset, entry.size);
+    sources.start.push_back(static_cast<uint32_t>(sources.text.size()));
+    sources.kind.push_back(search::Kind::Plain);
+    sourceEntry.push_back(static_cast<uint32_t>(e));
+  }
+  if (sources.size() == 0 || !Automaton::fits(sources)) return;
+  FoldTable same{};
+  for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
+  std::vector<search::Contained> contained;
+  const Automaton automaton(sources, contained, same, Automaton::Table::Auto, simd::Level::Off);
+  std::vector<uint32_t> patternEntry;  // per pattern kept: the entry it is
+  for (std::size_t k = 0; k < sources.size(); ++k)
+    if (sources.kind[k] == search::Kind::Plain) patternEntry.push_back(sourceEntry[k]);
+  search::Workspace work;
+  std::vector<search::Occurrence> found;
+  std::size_t kept = 0;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    found.clear();
+    automaton.find(std::string_view(folded_).substr(entries_[e].offset, entries_[e].size), found,
+                   work);
+    bool drop = false;
+    for (const search::Occurrence& o : found)
+      for (uint32_t q = o.pattern; q != search::kNone && !drop;
+           q = automaton.hasChains() ? automaton.shorter(q) : search::kNone)
+        drop = patternEntry[q] < e;
+    if (drop) continue;
+    if (kept != e) entries_[kept] = entries_[e], skeletons[kept] = std::move(skeletons[e]);
+    ++kept;
+  }
+  entries_.resize(kept);
+  entries_.shrink_to_fit();
+  skeletons.resize(kept);
+}
+
+void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
+                                std::vector<std::string>& skeletons) {
+  Entry entry{list,
+              static_cast<uint32_t>(folded_.size()),
+              static_cast<uint32_t>(e.size()),
+              0,
+              true,
+              e.size() >= 2,
+              false};
+  bool onlyStars = true;
+  for (const char c : e) {
+    const auto f = fold_[static_cast<unsigned char>(c)];
+    folded_.push_back(static_cast<char>(f));
+    mapped_.push_back(static_cast<char>(lookalike(f)));
+    const bool star = f == '*';
+    entry.stars += star;
+    onlyStars &= star;
+    entry.wordOnly &= isWordChar(f);
+    entry.spaceable &= !star && !isSeparator(f);
+  }
+  if (onlyStars) {  // empty or only "*": never masks anything
+    folded_.resize(entry.offset), mapped_.resize(entry.offset);
+    return;
+  }
+  entry.starPair =
+      std::string_view(folded_).substr(entry.offset).find("**") != std::string_view::npos;
+  if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
+  const std::string_view text = std::string_view(folded_).substr(entry.offset, entry.size);
+  std::string skeleton = skeletonOf(text, true);
+  entry.everywhere = entry.stars > 0 || skeleton.empty();
+  // Spelled out, each character of the entry is one lone character (or run) with separators
+  // between: in the skeleton, each its own.
+  if (!entry.everywhere && disguises_.spaced && entry.spaceable) {
+    const std::string spelled = skeletonOf(text, false);
+    if (spelled != skeleton) skeleton += '\xFE' + spelled;  // no key is 0xFE
+  }
+  skeletons.push_back(std::move(skeleton));
+  entries_.push_back(entry);
+}
+
+// The skeleton of a folded text, as the message's is made (simd.h); without collapsing, every
+// character's key that is kept.
+std::string DisguisedMatcher::skeletonOf(std::string_view folded, bool collapse) const {
+  std::string s;
+  unsigned last = 0xFE;
+  for (const char c : folded) {
+    const unsigned k = keyOf_[static_cast<unsigned char>(c)];
+    if (k != simd::kSkeletonDrop && (!collapse || k != last || k == simd::kSkeletonStar))
+      s.push_back(static_cast<char>(k));
+    last = k;
+  }
+  return s;
+}
+
+// The skeleton's keys: the coarse ones of simd.h, found through the fold table and lookalike()
+// (so that characters that match have one key, whatever the table); the vector kernel makes
+// them only when they are what it computes.
+void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
+  simd::SkeletonKeys& k = keys_;
+  const bool look = disguises_.lookalikes;
+  for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(32 + i);
+  for (int d = 0; d < 16; ++d) k.digits[d] = static_cast<uint8_t>(48 + d);
+  k.at = look ? 0 : 66;
+  k.yo = look ? 5 : 67;
+  k.dropSeparators = disguises_.spaced;
+  if (look) {
+    for (const char c : std::string_view("abcehkmoptxy"))
+      k.latin[c & 0x1F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+    for (const char c : std::string_view("0346"))
+      k.digits[c & 0x0F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+  }
+  bool same = true;
+  for (int b = 0; b < 256; ++b) {
+    unsigned char f = fold_[b];
+    if (look) f = lookalike(f);
+    keyOf_[b] = simd::skeletonKey(k, f);
+    same &= keyOf_[b] == simd::skeletonKey(k, static_cast<unsigned char>(b));
+  }
+  // The kernels compute the keys of keys_ themselves.
+  level_ = same ? simd::usable(options.level) : simd::Level::Off;
+}
+
+// The distinct skeletons, longest first (so that none contains an earlier one and the search
+// form keeps them all), and for each the entries that have it.
+void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
+                                           const Matcher::Options& options) {
+  // (skeleton, entry) for every skeleton an entry has, sorted longest first, then by text, so
+  // that equal ones stand together (a sort: a list of millions takes no node per entry).
+  std::vector<std::pair<std::string_view, uint32_t>> items;
+  for (std::size_t e = 0; e < entries_.size(); ++e) {
+    if (entries_[e].everywhere) {
+      fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
+      everywhere_.push_back(static_cast<uint32_t>(e));
+      continue;
+    }
+    const std::string_view both = skeletons[e];
+    const std::size_t mark = both.find('\xFE');
+    items.emplace_back(both.substr(0, mark), static_cast<uint32_t>(e));
+    if (mark != std::string_view::npos)
+      items.emplace_back(both.substr(mark + 1), static_cast<uint32_t>(e));
+  }
+  if (items.empty()) return;
+  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+    if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
+    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  });
+  search::Entries patterns;
+  patternFirst_.push_back(0);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i == 0 || items[i].first != items[i - 1].first) {
+      if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+      patterns.text.append(items[i].first);
+      patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
+      patterns.kind.push_back(search::Kind::Plain);
+    }
+    patternEntries_.push_back(items[i].second);
+  }
+  patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+  std::vector<std::pair<std::string_view, uint32_t>>().swap(items);
+  std::vector<std::string>().swap(skeletons);
+  FoldTable same{};
+  for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
+  std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
+  const bool automaton = options.form == Matcher::Form::Automaton ||
+                         (options.form == Matcher::Form::Auto && Automaton::fits(patterns));
+  if (automaton)
+    search_.emplace<Automaton>(patterns, contained, same, options.table,
+                               simd::usable(options.level), options.level.has_value());
+  else
+    search_.emplace<HashedSearch>(patterns, contained, same);
+}
+
+Matcher::Form DisguisedMatcher::form() const {
+  return search_.index() == 2 ? Matcher::Form::Hashed : Matcher::Form::Automaton;
+}
+
+}  // namespace filter

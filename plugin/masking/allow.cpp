@@ -1,0 +1,229 @@
+// allow.txt: finding the allowed stretches and undoing the steps they cover.
+#include "masking/allow.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace filter {
+
+AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece)
+    : piece_(std::max<std::size_t>(piece, 1)) {
+  // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
+  // here a longer stretch allows more, so the entries go in longest first (then only exact
+  // copies are dropped).
+  search::Entries texts;
+  std::vector<uint32_t> line;
+  std::size_t n = 0;
+  eachEntry([&](std::string_view e) {
+    const std::size_t i = n++;
+    if (e.empty()) return;
+    if (texts.text.size() + e.size() >= search::kNone)
+      throw std::length_error("allow list too large");
+    appendFolded(e, texts.text, fold);
+    texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
+    texts.kind.push_back(search::Kind::Plain);  // "*" here is a character like any other
+    line.push_back(static_cast<uint32_t>(i));
+  });
+  std::vector<uint32_t> order(texts.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return texts[a].size() > texts[b].size(); });
+  search::Entries entries;
+  entries.text.reserve(texts.text.size());
+  std::vector<uint32_t> lineOf;
+  lineOf.reserve(order.size());
+  for (const uint32_t k : order) {
+    entries.text += texts[k];
+    entries.start.push_back(static_cast<uint32_t>(entries.text.size()));
+    entries.kind.push_back(search::Kind::Plain);
+    lineOf.push_back(line[k]);
+  }
+  texts = {};
+  std::vector<search::Contained> dropped;
+  if (Automaton::fits(entries))
+    search_.emplace<Automaton>(entries, dropped, fold);
+  else
+    search_.emplace<HashedSearch>(entries, dropped, fold);
+  for (std::size_t k = 0; k < entries.size(); ++k)
+    if (entries.kind[k] == search::Kind::Plain) {
+      entryOf_.push_back(lineOf[k]);
+      maxLength_ = std::max<std::size_t>(maxLength_, entries[k].size());
+    }
+  entries_ = entryOf_.size();
+}
+
+std::size_t AllowList::memoryBytes() const {
+  return sizeof(*this) + std::visit([](const auto& s) { return s.memoryBytes(); }, search_) +
+         entryOf_.capacity() * sizeof(uint32_t);
+}
+
+void AllowList::findStretches(Workspace& work, std::string_view text, std::size_t from,
+                              std::size_t to) const {
+  work.hits.clear();
+  std::visit([&](const auto& s) { s.find(text.substr(from, to - from), work.hits, work.search); },
+             search_);
+  // Of the patterns ending at one place the longest starts earliest, and the automaton gives
+  // just that one, which is enough here (the hashed form gives them all).
+  std::vector<uint32_t>& reach = work.reach;
+  std::vector<uint32_t>& by = work.by;
+  reach.assign(to - from + 1, 0);
+  by.assign(to - from + 1, 0);
+  for (const search::Occurrence& o : work.hits) {
+    const uint32_t stop =
+        o.start + std::visit([&](const auto& s) { return s.patternLength(o.pattern); }, search_);
+    if (stop > reach[o.start]) reach[o.start] = stop, by[o.start] = entryOf_[o.pattern];
+  }
+  for (std::size_t p = 1; p < reach.size(); ++p)
+    if (reach[p - 1] > reach[p]) reach[p] = reach[p - 1], by[p] = by[p - 1];
+}
+
+// The quick path: a message with nothing to mask is handed back as it is. With no allowed
+// stretch in the part of the text that decides what is handed back, nothing there is undone: a
+// step there stays. Whether it decided; then view (the matcher's workspace, or the text) and
+// masked are the result.
+bool AllowList::quickPath(const Matcher& m, Workspace& work, std::string_view text,
+                          std::size_t limit, std::string_view& view, bool& masked) const {
+  if (empty() || m.hasStarred()) return false;
+  masked = m.maskInPlace(work.matcher, text, limit, view);
+  if (!masked) return true;
+  // The view is in the workspace only when an occurrence was found in the part that decides
+  // what is handed back, and the first one found is always taken: a step there. (Otherwise the
+  // steps lie past that part, and only the slow path can tell.)
+  if (view.data() == text.data()) return false;
+  const std::size_t decides = m.decidingLength(work.matcher, text, limit);
+  const std::string_view part = text.substr(0, std::min(text.size(), decides + maxLength_));
+  // The allow search has a workspace of its own: view stays valid.
+  return !std::visit([&](const auto& s) { return s.occursIn(part, work.search); }, search_);
+}
+
+bool AllowList::maskInPlace(const Matcher& m, Workspace& work, std::string_view text,
+                            std::size_t limit, std::string_view& result) const {
+  bool masked = false;
+  if (quickPath(m, work, text, limit, result, masked)) return masked;
+  MaskResult r = maskStepwise(m, work, text, limit, nullptr, nullptr);
+  work.result = std::move(r.text);
+  result = work.result;
+  return r.masked;
+}
+
+MaskResult AllowList::mask(const Matcher& m, Workspace& work, std::string_view text,
+                           std::size_t limit, std::vector<MaskStep>* steps,
+                           std::vector<Undone>* undone) const {
+  std::string_view quickView;
+  bool quickMasked = false;
+  if (!steps && !undone && quickPath(m, work, text, limit, quickView, quickMasked))
+    return {std::string(quickView), quickMasked};
+  return maskStepwise(m, work, text, limit, steps, undone);
+}
+
+// Every step recorded, and those allow.txt covers undone.
+MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::string_view text,
+                                   std::size_t limit, std::vector<MaskStep>* steps,
+                                   std::vector<Undone>* undone) const {
+  std::vector<MaskStep>& performed = work.steps;
+  performed.clear();
+  // With entries holding "*" the matcher masks the whole text anyway: the steps past the limit
+  // are looked at as it performs them, each around its own place.
+  bool keptFurther = false;
+  const bool whole = m.hasStarred() && !empty() && limit < text.size();
+  Matcher::StepSink further;
+  if (whole)
+    further = [&](const MaskStep& s) { keptFurther = keptFurther || keptAlone(work, text, s); };
+  std::string_view view;
+  const bool masked =
+      m.maskInPlace(work.matcher, text, limit, view, &performed, whole ? &further : nullptr);
+  MaskResult r{std::string(view), masked};
+  if (empty() || performed.empty()) {
+    if (steps) steps->insert(steps->end(), performed.begin(), performed.end());
+    if (!empty() && r.masked && limit < text.size())
+      r.masked = whole ? keptFurther : keptPastCut(m, work, text, limit);  // every step is past it
+    return r;
+  }
+  // The allowed stretches around the steps (an occurrence may reach past the last step).
+  std::size_t end = 0;
+  for (const MaskStep& s : performed) end = std::max(end, s.pos + s.length);
+  findStretches(work, text, 0, std::min(text.size(), end + maxLength_));
+
+  // The result: the message's own characters, stars where a kept step covers them.
+  const std::size_t shown = r.text.size();
+  r.text.assign(text.substr(0, shown));
+  bool kept = false;
+  for (std::size_t k = 0; k < performed.size(); ++k) {
+    const MaskStep& s = performed[k];
+    if (covers(work, 0, s)) {
+      if (undone) undone->push_back({s, k, work.by[s.pos]});
+      continue;
+    }
+    kept = true;
+    if (steps) steps->push_back(s);
+    for (std::size_t k = s.pos; k < std::min(shown, s.pos + s.length); ++k) r.text[k] = '*';
+  }
+  // The steps listed are those that start among the first limit characters; past them, the
+  // notice needs a step that nothing undoes.
+  if (!kept && r.masked && limit < text.size())
+    kept = whole ? keptFurther : keptPastCut(m, work, text, limit);
+  r.masked = kept;
+  return r;
+}
+
+bool AllowList::keptAlone(Workspace& work, std::string_view text, const MaskStep& s) const {
+  // An occurrence covering the step starts at most maxLength_ before its end, and ends at
+  // most maxLength_ after its start.
+  if (s.length > maxLength_) return true;
+  const std::size_t from = s.pos + s.length > maxLength_ ? s.pos + s.length - maxLength_ : 0;
+  const std::size_t to = std::min(text.size(), s.pos + maxLength_);
+  findStretches(work, text, from, to);
+  return !covers(work, from, s);
+}
+
+// The steps that start at cut or later, a piece of the text at a time. The maskings of a piece
+// are those of the text from its start on, with the characters that steps from before it
+// masked taken as "*" (no "*"-free entry can match one: exactly the occurrences that those
+// steps keep from masking); and the part of the rest that decides them (decidingLength) is all
+// that needs masking. So memory stays within a piece and what decides it, whatever the length.
+bool AllowList::keptPastCut(const Matcher& m, Workspace& work, std::string_view text,
+                            std::size_t cut) const {
+  auto& carried = work.carried;
+  std::string& pieceText = work.pieceText;
+  std::vector<MaskStep>& pieceSteps = work.pieceSteps;
+  carried.clear();
+  for (const MaskStep& s : work.steps)
+    if (s.pos + s.length > cut) carried.emplace_back(s.pos, s.pos + s.length);
+  // Small pieces first, growing: a masking that stays is usually found right past the cut.
+  std::size_t piece = std::min<std::size_t>(piece_, 4096);
+  for (std::size_t a = cut; a < text.size(); piece = std::min(piece_, 2 * piece)) {
+    const std::size_t b = std::min(text.size(), a + piece);
+    const std::size_t end = a + m.decidingLength(work.matcher, text.substr(a), b - a);
+    pieceText.assign(text.substr(a, end - a));
+    for (const auto& [from, to] : carried)
+      for (std::size_t k = std::max(from, a); k < std::min(to, end); ++k) pieceText[k - a] = '*';
+    pieceSteps.clear();
+    std::string_view masked;
+    m.maskInPlace(work.matcher, pieceText, std::string_view::npos, masked, &pieceSteps);
+    // Only the steps that start within the piece are exact; the others come again with the next.
+    std::erase_if(pieceSteps, [&](const MaskStep& s) { return s.pos >= b - a; });
+    if (!pieceSteps.empty()) {
+      std::size_t stepsEnd = 0;
+      for (const MaskStep& s : pieceSteps) stepsEnd = std::max(stepsEnd, a + s.pos + s.length);
+      const std::size_t from = a > maxLength_ ? a - maxLength_ : 0;
+      findStretches(work, text, from, std::min(text.size(), stepsEnd + maxLength_));
+      for (const MaskStep& s : pieceSteps)
+        if (!covers(work, from, {s.entry, a + s.pos, s.length})) return true;
+    }
+    std::erase_if(carried, [&](const auto& range) { return range.second <= b; });
+    for (const MaskStep& s : pieceSteps)
+      if (a + s.pos + s.length > b) carried.emplace_back(a + s.pos, a + s.pos + s.length);
+    a = b;
+  }
+  return false;
+}
+
+void AllowList::Workspace::releaseLarge() {
+  matcher.releaseLarge(), search.releaseLarge();
+  search::releaseIfLarge(hits), search::releaseIfLarge(reach), search::releaseIfLarge(by);
+  search::releaseIfLarge(steps), search::releaseIfLarge(pieceSteps);
+  search::releaseIfLarge(carried), search::releaseIfLarge(pieceText);
+  search::releaseIfLarge(result);
+}
+
+}  // namespace filter

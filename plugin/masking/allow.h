@@ -1,0 +1,134 @@
+// allow.txt: stretches of text the filter leaves alone.
+//
+// The rule: masking runs exactly as without allow.txt, step by step; then a step (an entry, a
+// position, a length) is undone when every character it covered lies inside one occurrence of
+// an allow entry in the message (compared without regard to case, anywhere, every occurrence,
+// overlapping ones too). A step that reaches outside every such occurrence stays whole, so a
+// root is masked entirely or not at all. A character is "*" in the result when a step that
+// was not undone covers it, and the message's own otherwise; the notice is due when at least
+// one step was not undone, anywhere in the message.
+//
+// Examples: allow "команд": "команда" stays, "команда идиот" gives "команда *****". Allow
+// "рубл": "рубля" still gives "ру***" ("бля" reaches past "рубл"); allow "рубля": it stays.
+// Allow "ab" with the entries "ab" then "bc": "abc" stays "abc" (the step masked "ab", which
+// is undone; "bc" never matched).
+//
+// Bounds: the allow entries are searched by the same forms as the word list, chosen the same
+// way (the automaton while its table stays within its limit, the hashed form beyond), so a
+// large allow.txt costs what the same lines in words.txt cost. Past the characters the host
+// is handed, only the notice is in question: the rest of a long message is looked at a piece
+// at a time, in bounded memory, until a step there is found that stays.
+#ifndef FILTER_PLUGIN_MASKING_ALLOW_H
+#define FILTER_PLUGIN_MASKING_ALLOW_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "masking/mask.h"
+#include "search/automaton.h"
+#include "search/hashed.h"
+
+namespace filter {
+
+class AllowList {
+ public:
+  // At most how much of a long message past the limit is masked at once to see whether a step
+  // there stays (the piece, plus what decides its maskings); the first pieces are smaller.
+  static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+  AllowList() = default;  // allows nothing
+  // From the entries of allow.txt as eachEntry hands them over (empty entries allow nothing).
+  AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold = cp1251::kFold,
+            std::size_t piece = kPiece);
+  explicit AllowList(const WordList& entries, const FoldTable& fold = cp1251::kFold,
+                     std::size_t piece = kPiece)
+      : AllowList(
+            [&](const Matcher::EntryVisitor& visit) {
+              for (const std::string& e : entries) visit(e);
+            },
+            fold, piece) {}
+
+  bool empty() const { return entries_ == 0; }
+
+  // The form the entries are searched with (never Auto).
+  Matcher::Form form() const {
+    return search_.index() == 0 ? Matcher::Form::Automaton : Matcher::Form::Hashed;
+  }
+
+  // A masking that allow.txt undid: the step, its place among all the steps performed (from
+  // 0), and the allow entry (a line index) whose occurrence covers it.
+  struct Undone {
+    MaskStep step;
+    std::size_t order;
+    std::size_t allowEntry;
+  };
+
+  // Working space of mask(), kept by the caller from message to message (one per caller,
+  // never used by two calls at once); the matcher's own is part of it.
+  struct Workspace {
+    Matcher::Workspace matcher;
+    search::Workspace search;
+    std::vector<search::Occurrence> hits;
+    std::vector<uint32_t> reach, by;  // see findStretches()
+    std::vector<MaskStep> steps, pieceSteps;
+    std::vector<std::pair<std::size_t, std::size_t>> carried;  // masked [from, to)
+    std::string pieceText;
+    std::string result;  // maskInPlace's, where the steps were undone
+    // Gives back what a long message grew past search::kKeptWorkingSpace.
+    void releaseLarge();
+  };
+
+  // Masks text with m and undoes the steps allow.txt covers. With a limit, as Matcher::mask:
+  // the first limit characters exactly, masked over the whole text. When given, steps gets
+  // the steps kept and undone those undone (both among the first limit characters).
+  MaskResult mask(const Matcher& m, Workspace& work, std::string_view text,
+                  std::size_t limit = std::string::npos, std::vector<MaskStep>* steps = nullptr,
+                  std::vector<Undone>* undone = nullptr) const;
+  // The same without a copy of its own: result views the text itself or the workspace (valid
+  // until the next call with it). Returns whether anything stays masked.
+  bool maskInPlace(const Matcher& m, Workspace& work, std::string_view text, std::size_t limit,
+                   std::string_view& result) const;
+  // The same in a workspace of its own, made for the call.
+  MaskResult mask(const Matcher& m, std::string_view text, std::size_t limit = std::string::npos,
+                  std::vector<MaskStep>* steps = nullptr,
+                  std::vector<Undone>* undone = nullptr) const {
+    Workspace work;
+    return mask(m, work, text, limit, steps, undone);
+  }
+
+  std::size_t memoryBytes() const;
+
+ private:
+  // Finds the allowed stretches of text[from, to): from + work.reach[p - from] is the furthest
+  // end of an occurrence starting at p or before, work.by[p - from] its entry.
+  void findStretches(Workspace& work, std::string_view text, std::size_t from,
+                     std::size_t to) const;
+  // Whether the stretches found from index from cover the step.
+  static bool covers(const Workspace& work, std::size_t from, const MaskStep& s) {
+    return from + work.reach[s.pos - from] >= s.pos + s.length;
+  }
+  // Whether a step of m's masking that starts at cut or later stays (text holds "*"-free
+  // entries only: the rest is masked a piece at a time).
+  bool keptPastCut(const Matcher& m, Workspace& work, std::string_view text, std::size_t cut) const;
+  bool quickPath(const Matcher& m, Workspace& work, std::string_view text, std::size_t limit,
+                 std::string_view& view, bool& masked) const;
+  MaskResult maskStepwise(const Matcher& m, Workspace& work, std::string_view text,
+                          std::size_t limit, std::vector<MaskStep>* steps,
+                          std::vector<Undone>* undone) const;
+  // Whether allow.txt leaves the step of text's masking as it is (looking only around it).
+  bool keptAlone(Workspace& work, std::string_view text, const MaskStep& s) const;
+
+  std::variant<Automaton, HashedSearch> search_;
+  std::vector<uint32_t> entryOf_;  // per pattern: its line index in allow.txt
+  std::size_t entries_ = 0;
+  std::size_t maxLength_ = 0;  // of the entries
+  std::size_t piece_ = kPiece;
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_MASKING_ALLOW_H

@@ -1,0 +1,419 @@
+// One message's masking: the window that decides what the host is handed, the one-character
+// entries, the search, and the occurrences applied in list order.
+#include "masking/run.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "simd/simd.h"
+
+namespace filter {
+
+using search::Occurrence;
+
+namespace {
+
+// Whether any bit in [from, from + len) is set; len > 0.
+bool anySet(const uint64_t* bits, std::size_t from, std::size_t len) {
+  const std::size_t last = from + len - 1;
+  std::size_t word = from >> 6;
+  const std::size_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (word == lastWord) return (bits[word] & head & tail) != 0;
+  if (bits[word] & head) return true;
+  for (++word; word < lastWord; ++word)
+    if (bits[word]) return true;
+  return (bits[lastWord] & tail) != 0;
+}
+
+bool isSet(const uint64_t* bits, std::size_t i) { return (bits[i >> 6] >> (i & 63)) & 1; }
+
+// Sets the bits [from, from + len); len > 0.
+void setBits(uint64_t* bits, std::size_t from, std::size_t len) {
+  const std::size_t last = from + len - 1;
+  std::size_t word = from >> 6;
+  const std::size_t lastWord = last >> 6;
+  const uint64_t head = ~uint64_t{0} << (from & 63);
+  const uint64_t tail = ~uint64_t{0} >> (63 - (last & 63));
+  if (word == lastWord) {
+    bits[word] |= head & tail;
+    return;
+  }
+  bits[word] |= head;
+  for (++word; word < lastWord; ++word) bits[word] = ~uint64_t{0};
+  bits[lastWord] |= tail;
+}
+
+// Writes len stars at p: short runs (a root is a few letters) byte by byte, which costs less than
+// a call.
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-loop-distribute-patterns")))
+#endif
+inline void
+writeStars(char* p, std::size_t len) {
+  if (len > 16) {
+    std::memset(p, '*', len);
+    return;
+  }
+  for (std::size_t k = 0; k < len; ++k) p[k] = '*';
+}
+
+}  // namespace
+
+// Where the text past the window may still matter for the first limit characters: masking of
+// entry e up to x depends on what earlier entries masked up to x + len(e) - 1, and so on down
+// the list, so the first limit characters depend on the text up to limit plus the sum of
+// len - 1 over the entries that occur there. So the window w is the least with w = limit +
+// (the sum over the entries with an occurrence starting before w): found by scanning from the
+// start, taking in each entry at its first occurrence, until w no longer grows (each scan at
+// least doubles what was scanned, so the text is scanned at most about twice over). It is
+// never larger than limit plus the sum over every entry. An entry holding "*" has no such
+// bound: each masking makes stars that its next occurrence, further left, may need ("a*" on
+// "aaa*" masks from the right end back to the start), so with one the whole text counts.
+std::size_t decidingWindow(const Matcher& m, Matcher::Workspace& work, std::string_view text,
+                           std::size_t limit) {
+  const std::size_t n = text.size();
+  if (!m.starred_.empty() || limit >= n) return n;
+  const std::size_t bound = limit + m.sumLength_;
+  const std::size_t reach = m.maxLength() - 1;  // an occurrence starting at x ends by x + reach
+  const auto* automaton = std::get_if<Automaton>(&m.search_);
+  work.newEpoch(m.patternLength_.size());
+  // Entries found but starting at w or later: (first start, pattern), taken in as w grows.
+  std::vector<Occurrence>& waiting = work.grouped;
+  waiting.clear();
+  std::size_t w = limit, scanned = 0;
+  for (;;) {
+    if (w >= n || w >= bound) return std::min(n, bound);
+    if (scanned < std::min(n, w + reach)) {
+      const std::size_t from = scanned > reach ? scanned - reach : 0;
+      const std::size_t to = std::min(n, std::max(w + reach, 2 * scanned));
+      work.found.clear();
+      std::visit(
+          [&](const auto& s) { s.find(text.substr(from, to - from), work.found, work.search); },
+          m.search_);
+      // Down each chain until a pattern seen before: all below it were seen with it, at an
+      // earlier end.
+      for (const Occurrence& o : work.found) {
+        const std::size_t end = from + o.start + m.patternLength_[o.pattern];  // one past
+        for (uint32_t q = o.pattern; q != search::kNone && work.stamp[q] != work.epoch;
+             q = automaton ? automaton->shorter(q) : search::kNone) {
+          work.stamp[q] = work.epoch;
+          waiting.push_back({q, static_cast<uint32_t>(end - m.patternLength_[q])});
+        }
+      }
+      scanned = to;
+    }
+    // Take in the entries that start before w; w grows by their lengths less one.
+    std::size_t grown = w;
+    for (std::size_t k = 0; k < waiting.size();) {
+      if (waiting[k].start < w) {
+        grown += m.patternLength_[waiting[k].pattern] - 1;
+        waiting[k] = waiting.back();
+        waiting.pop_back();
+      } else {
+        ++k;
+      }
+    }
+    if (grown == w && scanned >= std::min(n, w + reach)) return w;
+    w = grown;
+  }
+}
+
+MessageRun::MessageRun(const Matcher& matcher, Matcher::Workspace& work, std::string_view message,
+                       std::size_t limit, std::vector<MaskStep>* steps,
+                       const Matcher::StepSink* further)
+    : matcher_(matcher),
+      work_(work),
+      message_(message),
+      shown_(std::min(message.size(), limit)),
+      steps_(steps),
+      further_(further) {}
+
+bool MessageRun::run(std::string_view& result) {
+  result = message_.substr(0, shown_);
+  if ((matcher_.patternEntry_.empty() && matcher_.starred_.empty()) || message_.empty())
+    return false;
+  n_ = shown_ < message_.size() ? decidingWindow(matcher_, work_, message_, shown_)
+                                : message_.size();
+  if (n_ >= UINT32_MAX) throw std::length_error("text too long");
+  text_ = message_.substr(0, n_);
+  const bool oneCharMasked = maskOneCharEntries();
+  work_.found.clear();
+  std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, matcher_.search_);
+  // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
+  if (work_.found.empty() && matcher_.starred_.empty()) {
+    if (!oneCharMasked) return maskedFurther();
+    result = std::string_view(work_.result).substr(0, shown_);
+    return true;
+  }
+  startMasking();
+  const auto* automaton = std::get_if<Automaton>(&matcher_.search_);
+  if (automaton && automaton->hasChains())
+    applyChained(*automaton);
+  else
+    applyGrouped();
+  starredUpTo(search::kNone);
+  work_.result.resize(shown_);
+  result = work_.result;
+  return masked_ || maskedFurther();
+}
+
+// The one-character entries first, into the result, in one pass (for a message within the
+// limit, where the window is the whole of it; and not when the steps are asked for).
+bool MessageRun::maskOneCharEntries() {
+  const Matcher& m = matcher_;
+  if (m.oneCharBytes_.empty() || steps_ || further_ || n_ != message_.size()) return false;
+  work_.result.resize(n_);
+  masked_ = simd::copyMasking(text_.data(), n_, work_.result.data(), m.oneCharBytes_.data(),
+                              m.oneCharBytes_.size(), m.isOneCharByte_);
+  if (masked_) text_ = work_.result;
+  return masked_;
+}
+
+// Past the window nothing more is shown, but a masking there still counts for the notice:
+// whether an entry occurs there, looked at in pieces of bounded size. (Only without entries
+// holding "*": with one, the window is the whole message.)
+bool MessageRun::maskedFurther() const {
+  if (n_ >= message_.size()) return false;
+  const std::size_t overlap = matcher_.maxLength() - 1, piece = std::size_t{1} << 20;
+  const std::string_view rest = message_.substr(n_ - std::min(n_, overlap));
+  for (std::size_t from = 0; from < rest.size(); from += piece) {
+    const std::string_view part = rest.substr(from, piece + overlap);
+    if (std::visit([&](const auto& s) { return s.occursIn(part, work_.search); }, matcher_.search_))
+      return true;
+    if (from + piece + overlap >= rest.size()) break;
+  }
+  return false;
+}
+
+// The masked text starts as the message (or as the one-character pass left it), in the same
+// room from message to message; no position is masked yet.
+void MessageRun::startMasking() {
+  if (!masked_) work_.result.assign(text_);
+  out_ = work_.result.data();
+  work_.bits.assign((n_ + 63) / 64, 0);
+  bits_ = work_.bits.data();
+}
+
+// One masking: the text, the folded copy if it is kept, the bitset if anyone reads it later,
+// and the step.
+void MessageRun::take(uint32_t entry, std::size_t pos, std::size_t len, bool record) {
+  writeStars(out_ + pos, len);
+  if (haveFolded_) {
+    std::array<uint32_t, 256>& counts = work_.histogram;
+    for (std::size_t k = pos; k < pos + len; ++k)
+      --counts[static_cast<unsigned char>(work_.folded[k])];
+    counts['*'] += static_cast<uint32_t>(len);
+    std::memset(work_.folded.data() + pos, '*', len);
+  }
+  if (record) setBits(bits_, pos, len);
+  if (pos < shown_) {
+    if (steps_) steps_->push_back({entry, pos, len});
+  } else if (further_) {
+    (*further_)({entry, pos, len});
+  }
+  masked_ = true;
+}
+
+// The scan gave the longest pattern ending at each place; a pattern q occurs wherever the
+// longest one there has q down its chain, that is, where the longest one lies in q's subtree of
+// the chain forest (Automaton::walkNumber). So the places are grouped by their longest pattern,
+// the groups ordered by the forest's walk numbers: the places where q ends are those of the
+// groups in one range. The patterns that occur are taken in list
+// order, each over its own places only, in order of position. A place once masked ends no
+// occurrence of any pattern: it leaves its group when the group is next looked at, and a group
+// left empty is skipped from then on. So each place is looked at once for each pattern that
+// ends there until it is masked, not once for every pattern that occurs.
+void MessageRun::applyChained(const Automaton& automaton) {
+  const Matcher& m = matcher_;
+  const std::vector<Occurrence>& hits = work_.found;
+  work_.newEpoch(m.patternLength_.size());
+  std::vector<uint32_t>& occurring = work_.occurring;
+  occurring.clear();
+  for (const Occurrence& o : hits)
+    for (uint32_t q = o.pattern; q != search::kNone && work_.stamp[q] != work_.epoch;
+         q = automaton.shorter(q)) {
+      work_.stamp[q] = work_.epoch;
+      occurring.push_back(q);
+    }
+  inListOrder(occurring);
+  groupByChain(automaton);
+  Matcher::Workspace::ChainGroups& g = work_.chainGroups;
+  std::vector<uint32_t>& ends = g.candidates;  // of the places where the pattern ends
+  for (const uint32_t q : occurring) {
+    starredUpTo(q);
+    const std::size_t len = m.patternLength_[q];
+    const std::size_t first = g.firstFrom(automaton.walkNumber(q)),
+                      last = g.firstFrom(automaton.walkEnd(q));
+    ends.clear();
+    std::size_t groups = 0;
+    for (std::size_t k = g.nextLive(first); k < last; k = g.nextLive(k + 1)) {
+      // The group's places that are still unmasked, kept in order.
+      uint32_t* const from = g.ends.data() + g.from[k];
+      uint32_t* kept = from;
+      for (uint32_t* e = from; e != g.ends.data() + g.to[k]; ++e)
+        if (!isSet(bits_, *e - 1)) *kept++ = *e;
+      g.to[k] = static_cast<uint32_t>(kept - g.ends.data());
+      if (kept == from) {
+        g.live[k] = static_cast<uint32_t>(k + 1);  // empty from now on
+        continue;
+      }
+      ends.insert(ends.end(), from, kept);
+      ++groups;
+    }
+    if (groups > 1) std::sort(ends.begin(), ends.end());
+    std::size_t takenEnd = 0;
+    for (const uint32_t end : ends) {
+      const std::size_t start = end - len;
+      if (start >= takenEnd && !anySet(bits_, start, len)) {
+        take(m.patternEntry_[q], start, len, true);
+        takenEnd = end;
+      }
+    }
+  }
+}
+
+// Patterns in list order (their ids): by a bit for each pattern where they are many, else by a
+// sort.
+void MessageRun::inListOrder(std::vector<uint32_t>& patterns) {
+  const std::size_t all = matcher_.patternLength_.size();
+  if (patterns.size() * 16 < all) {
+    std::sort(patterns.begin(), patterns.end());
+    return;
+  }
+  std::vector<uint64_t>& bits = work_.chainGroups.bits;
+  bits.assign((all + 63) / 64, 0);
+  for (const uint32_t q : patterns) bits[q >> 6] |= uint64_t{1} << (q & 63);
+  patterns.clear();
+  for (std::size_t w = 0; w < bits.size(); ++w)
+    for (uint64_t b = bits[w]; b != 0; b &= b - 1)
+      patterns.push_back(
+          static_cast<uint32_t>(64 * w + static_cast<std::size_t>(__builtin_ctzll(b))));
+}
+
+// The places of the scan grouped by their longest pattern, the groups in order of the chain
+// forest's walk numbers, each group's places (as the ends of their occurrences) in order of
+// position: by counting where the patterns are few against the places (then also a table of
+// the first group from each walk number on), else by a sort.
+void MessageRun::groupByChain(const Automaton& automaton) {
+  const std::vector<Occurrence>& hits = work_.found;
+  Matcher::Workspace::ChainGroups& g = work_.chainGroups;
+  const std::size_t patterns = matcher_.patternLength_.size();
+  std::vector<uint32_t>& order = work_.counts;
+  order.resize(hits.size());
+  for (std::size_t h = 0; h < hits.size(); ++h) order[h] = static_cast<uint32_t>(h);
+  const auto walkOf = [&](uint32_t h) { return automaton.walkNumber(hits[h].pattern); };
+  if (hits.size() * 4 < patterns) {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return walkOf(a) < walkOf(b); });
+  } else {
+    std::vector<uint32_t>& at = g.counting;
+    at.assign(patterns + 1, 0);
+    for (std::size_t h = 0; h < hits.size(); ++h) ++at[walkOf(static_cast<uint32_t>(h)) + 1];
+    for (std::size_t w = 0; w < patterns; ++w) at[w + 1] += at[w];
+    for (std::size_t h = 0; h < hits.size(); ++h)
+      order[at[walkOf(static_cast<uint32_t>(h))]++] = static_cast<uint32_t>(h);
+  }
+  g.walk.clear(), g.from.clear(), g.to.clear(), g.live.clear(), g.first.clear();
+  g.ends.resize(hits.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const Occurrence o = hits[order[k]];
+    g.ends[k] = o.start + matcher_.patternLength_[o.pattern];
+    const uint32_t walk = automaton.walkNumber(o.pattern);
+    if (g.walk.empty() || g.walk.back() != walk) {
+      if (!g.walk.empty()) g.to.push_back(static_cast<uint32_t>(k));
+      g.walk.push_back(walk);
+      g.from.push_back(static_cast<uint32_t>(k));
+      g.live.push_back(static_cast<uint32_t>(g.live.size()));
+    }
+  }
+  if (!g.walk.empty()) g.to.push_back(static_cast<uint32_t>(order.size()));
+  g.live.push_back(static_cast<uint32_t>(g.live.size()));  // one past the last: always live
+  if (hits.size() * 4 >= patterns) {
+    g.first.resize(patterns + 1);
+    std::size_t k = 0;
+    for (std::size_t w = 0; w <= patterns; ++w) {
+      while (k < g.walk.size() && g.walk[k] < w) ++k;
+      g.first[w] = static_cast<uint32_t>(k);
+    }
+  }
+}
+
+// The occurrences grouped by pattern (so in list order), each group in order of position, then
+// applied group by group.
+void MessageRun::applyGrouped() {
+  std::vector<Occurrence>& found = work_.found;
+  bool grouped = true;
+  for (std::size_t i = 1; i < found.size() && grouped; ++i)
+    grouped = found[i - 1].pattern < found[i].pattern ||
+              (found[i - 1].pattern == found[i].pattern && found[i - 1].start < found[i].start);
+  const std::size_t patterns = matcher_.patternLength_.size();
+  const Occurrence* occ = found.data();
+  if (grouped) {
+    // Already in order (one entry occurring, or entries occurring in list order).
+  } else if (found.size() < 32 || found.size() * 4 < patterns) {
+    std::stable_sort(found.begin(), found.end(), [](const Occurrence& a, const Occurrence& b) {
+      return a.pattern < b.pattern;
+    });
+  } else {  // counting sort: linear however many occurrences there are
+    std::vector<uint32_t>& counts = work_.counts;
+    counts.assign(patterns + 1, 0);
+    for (const Occurrence& o : found) ++counts[o.pattern + 1];
+    for (std::size_t q = 0; q < patterns; ++q) counts[q + 1] += counts[q];
+    work_.grouped.resize(found.size());
+    for (const Occurrence& o : found) work_.grouped[counts[o.pattern]++] = o;
+    occ = work_.grouped.data();
+  }
+  const Occurrence* const occEnd = occ + found.size();
+  while (occ != occEnd) {
+    starredUpTo(occ->pattern);
+    const Occurrence* groupEnd = occ;
+    while (groupEnd != occEnd && groupEnd->pattern == occ->pattern) ++groupEnd;
+    // The last masking entry leaves no one to read what it masks: it skips the bitset, which
+    // matters when occurrences are many.
+    applyGroup(occ, groupEnd,
+               groupEnd != occEnd || nextStarred_ < matcher_.starred_.size() || haveFolded_);
+    occ = groupEnd;
+  }
+}
+
+// One pattern's occurrences, in order of position: each taken unless it overlaps one taken
+// before it or a position masked already.
+void MessageRun::applyGroup(const Occurrence* occ, const Occurrence* groupEnd, bool record) {
+  const uint32_t q = occ->pattern;
+  const std::size_t len = matcher_.patternLength_[q];
+  const bool check = masked_;  // the first masking entry finds nothing masked yet
+  std::size_t takenEnd = 0;
+  if (haveFolded_ || steps_ || further_) {
+    for (; occ != groupEnd; ++occ) {
+      const std::size_t start = occ->start;
+      if (start < takenEnd || (check && anySet(bits_, start, len))) continue;
+      take(matcher_.patternEntry_[q], start, len, record);
+      takenEnd = start + len;
+    }
+    return;
+  }
+  // The same without the folded copy and the steps, its state in locals: the stars written
+  // through a char pointer could otherwise alias every member take() reads. Maskings that
+  // touch are written as one stretch [from, takenEnd).
+  char* const out = out_;
+  uint64_t* const bits = bits_;
+  std::size_t from = 0;
+  const auto flush = [&] {
+    if (takenEnd == from) return;
+    writeStars(out + from, takenEnd - from);
+    if (record) setBits(bits, from, takenEnd - from);
+  };
+  for (; occ != groupEnd; ++occ) {
+    const std::size_t start = occ->start;
+    if (start < takenEnd || (check && anySet(bits, start, len))) continue;
+    if (start != takenEnd) flush(), from = start;
+    takenEnd = start + len;
+  }
+  flush();
+  masked_ |= takenEnd != 0;
+}
+
+}  // namespace filter

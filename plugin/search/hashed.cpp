@@ -1,0 +1,171 @@
+// The hashed form: building the table of patterns and the rolling-hash search.
+#include "search/hashed.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace filter {
+
+using search::Kind;
+using search::kNone;
+
+namespace {
+
+constexpr uint64_t kHashBase = 0x100000001B3ull;
+
+uint64_t slotOf(uint64_t hash, unsigned bits) {
+  return (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits);
+}
+
+}  // namespace
+
+HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
+                           const FoldTable& fold)
+    : fold_(fold) {
+  std::size_t plain = 0;
+  for (std::size_t i = 0; i < folded.size(); ++i) plain += folded.kind[i] == Kind::Plain;
+  // Exact copies are found by a table of the patterns' whole texts, needed only here.
+  unsigned slotBits = 1;
+  while ((std::size_t{1} << slotBits) < 2 * plain + 2) ++slotBits;
+  std::vector<uint32_t> slots(std::size_t{1} << slotBits, kNone);
+  const std::size_t mask = slots.size() - 1;
+  std::vector<uint32_t> entryOf;  // per pattern: its list index
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (folded.kind[i] != Kind::Plain) continue;
+    const std::string_view f = folded[i];
+    uint64_t h = 0;
+    for (unsigned char b : f) h = h * kHashBase + b;
+    std::size_t slot = slotOf(h, slotBits);
+    bool duplicate = false;
+    for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
+      const uint32_t q = slots[slot];
+      if (length_[q] == f.size() &&
+          std::memcmp(text_.data() + offset_[q], f.data(), f.size()) == 0) {
+        duplicate = true;  // a later copy never masks: the first one took every occurrence
+        folded.kind[i] = Kind::Skip;
+        contained.push_back({i, entryOf[q]});
+        break;
+      }
+    }
+    if (duplicate) continue;
+    if (text_.size() + f.size() >= kNone) throw std::length_error("word list too large");
+    slots[slot] = static_cast<uint32_t>(length_.size());
+    entryOf.push_back(static_cast<uint32_t>(i));
+    length_.push_back(static_cast<uint32_t>(f.size()));
+    offset_.push_back(static_cast<uint32_t>(text_.size()));
+    text_ += f;
+    maxLength_ = std::max<std::size_t>(maxLength_, f.size());
+  }
+  if (length_.empty()) return;
+
+  // The groups: patterns with the same first q characters, q the shortest length.
+  q_ = *std::min_element(length_.begin(), length_.end());
+  const std::size_t patterns = length_.size();
+  groupBits_ = 1;
+  while ((std::size_t{1} << groupBits_) < 2 * patterns + 2) ++groupBits_;
+  groupSlots_.assign(std::size_t{1} << groupBits_, kNone);
+  const std::size_t groupMask = groupSlots_.size() - 1;
+  std::vector<uint32_t> groupOf(patterns);
+  std::vector<uint32_t> groupLead;  // per group: its first pattern, for comparing texts
+  for (uint32_t p = 0; p < patterns; ++p) {
+    const auto* t = reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]);
+    uint64_t h = 0;
+    for (std::size_t k = 0; k < q_; ++k) h = h * kHashBase + t[k];
+    std::size_t slot = slotOf(h, groupBits_);
+    for (; groupSlots_[slot] != kNone; slot = (slot + 1) & groupMask) {
+      const uint32_t g = groupSlots_[slot];
+      if (groupHash_[g] == h && std::memcmp(text_.data() + offset_[groupLead[g]], t, q_) == 0)
+        break;
+    }
+    if (groupSlots_[slot] == kNone) {
+      groupSlots_[slot] = static_cast<uint32_t>(groupHash_.size());
+      groupHash_.push_back(h);
+      groupLead.push_back(p);
+    }
+    groupOf[p] = groupSlots_[slot];
+  }
+  const std::size_t groups = groupHash_.size();
+  groupFirst_.assign(groups + 1, 0);
+  for (uint32_t p = 0; p < patterns; ++p) ++groupFirst_[groupOf[p] + 1];
+  for (std::size_t g = 0; g < groups; ++g) groupFirst_[g + 1] += groupFirst_[g];
+  members_.resize(patterns);
+  std::vector<uint32_t> fill(groupFirst_.begin(), groupFirst_.end() - 1);
+  for (uint32_t p = 0; p < patterns; ++p) members_[fill[groupOf[p]]++] = p;
+  for (std::size_t g = 0; g < groups; ++g)
+    std::stable_sort(members_.begin() + groupFirst_[g], members_.begin() + groupFirst_[g + 1],
+                     [&](uint32_t a, uint32_t b) { return length_[a] < length_[b]; });
+  // The filter: a bit for each group's hash, 16 bits for every group (at least 2^12 bits), so
+  // that a place with no group's first characters seldom gets past it.
+  unsigned filterBits = 12;
+  while ((std::size_t{1} << filterBits) < 16 * groups) ++filterBits;
+  groupFilter_.assign((std::size_t{1} << filterBits) / 64, 0);
+  filterShift_ = 64 - filterBits;
+  for (const uint64_t h : groupHash_) {
+    const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
+    groupFilter_[bit >> 6] |= uint64_t{1} << (bit & 63);
+  }
+}
+
+std::size_t HashedSearch::memoryBytes() const {
+  return sizeof(*this) + text_.capacity() +
+         (offset_.capacity() + length_.capacity() + groupSlots_.capacity() +
+          groupFirst_.capacity() + members_.capacity()) *
+             sizeof(uint32_t) +
+         (groupFilter_.capacity() + groupHash_.capacity()) * sizeof(uint64_t);
+}
+
+template <class OnHit>
+void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit onHit) const {
+  if (length_.empty() || text.size() < q_) return;
+  std::string& folded = work.folded;
+  folded.resize(text.size());
+  foldInto(text, folded.data(), fold_);
+  const auto* t = reinterpret_cast<const unsigned char*>(folded.data());
+  const std::size_t n = folded.size(), q = q_;
+  const std::size_t groupMask = groupSlots_.size() - 1;
+  uint64_t top = 1;  // kHashBase^(q-1)
+  for (std::size_t k = 1; k < q; ++k) top *= kHashBase;
+  uint64_t h = 0;
+  for (std::size_t k = 0; k < q; ++k) h = h * kHashBase + t[k];
+  const uint64_t* filter = groupFilter_.data();
+  for (std::size_t p = 0;; ++p) {
+    const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
+    if ((filter[bit >> 6] >> (bit & 63)) & 1) {
+      for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
+           slot = (slot + 1) & groupMask) {
+        const uint32_t g = groupSlots_[slot];
+        if (groupHash_[g] != h) continue;
+        // The group's patterns, shortest first: each compared in full where it fits.
+        for (uint32_t k = groupFirst_[g]; k < groupFirst_[g + 1]; ++k) {
+          const uint32_t pattern = members_[k];
+          const uint32_t len = length_[pattern];
+          if (p + len > n) break;
+          if (std::memcmp(text_.data() + offset_[pattern], t + p, len) == 0 &&
+              !onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)}))
+            return;
+        }
+      }
+    }
+    if (p + q >= n) break;
+    h = (h - t[p] * top) * kHashBase + t[p + q];
+  }
+}
+
+void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& found,
+                        search::Workspace& work) const {
+  scan(text, work, [&](search::Occurrence o) {
+    found.push_back(o);
+    return true;
+  });
+}
+
+bool HashedSearch::occursIn(std::string_view text, search::Workspace& work) const {
+  bool any = false;
+  scan(text, work, [&](search::Occurrence) { return !(any = true); });
+  return any;
+}
+
+std::size_t HashedSearch::maxLength() const { return maxLength_; }
+
+}  // namespace filter

@@ -1,0 +1,63 @@
+// The hashed form of the matcher's search, for word lists whose automaton table would be too
+// large: the "*"-free entries grouped by their first q characters (q the shortest entry's
+// length), and one rolling hash of q characters over the folded message. A place whose hash
+// is that of some group (a bit in a small filter, then the group table) has the group's
+// entries compared there in full. Memory is proportional to the list; time to the message
+// length, plus the comparisons at the places where a group's first q characters stand.
+#ifndef FILTER_PLUGIN_SEARCH_HASHED_H
+#define FILTER_PLUGIN_SEARCH_HASHED_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "search/search.h"
+
+namespace filter {
+
+class HashedSearch {
+ public:
+  HashedSearch() = default;
+  // Builds the table of the entries of kind Plain. A later copy of an entry (the same folded
+  // text) is set to Skip and listed in contained. Unlike the automaton, this form does not
+  // find entries that merely contain an earlier one: they stay, and simply never mask.
+  HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
+               const FoldTable& fold);
+
+  // Appends every occurrence of every pattern in text (folded through the table), in order of
+  // position (at one place, shorter patterns first).
+  void find(std::string_view text, std::vector<search::Occurrence>& found,
+            search::Workspace& work) const;
+
+  // Whether any pattern occurs in text.
+  bool occursIn(std::string_view text, search::Workspace& work) const;
+
+  std::size_t maxLength() const;  // of the patterns
+  uint32_t patternLength(uint32_t q) const { return length_[q]; }
+
+  std::size_t memoryBytes() const;
+
+ private:
+  FoldTable fold_{};
+  std::string text_;              // the patterns' folded texts, one after another
+  std::vector<uint32_t> offset_;  // per pattern: where its text starts in text_
+  std::vector<uint32_t> length_;  // per pattern
+  std::size_t maxLength_ = 0;
+  // The groups of patterns by their first q characters.
+  std::size_t q_ = 0;
+  std::vector<uint64_t> groupFilter_;  // a bit per value of the top filter bits of a hash
+  std::vector<uint32_t> groupSlots_;   // open-addressing table of group ids, by hash
+  std::vector<uint64_t> groupHash_;    // per group: the hash of its first q characters
+  std::vector<uint32_t> groupFirst_;   // per group, and one past the last: into members_
+  std::vector<uint32_t> members_;      // pattern ids, group by group, shorter ones first
+  unsigned groupBits_ = 0;
+  unsigned filterShift_ = 63;
+  template <class OnHit>
+  void scan(std::string_view text, search::Workspace& work, OnHit onHit) const;
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_SEARCH_HASHED_H

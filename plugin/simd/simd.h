@@ -1,0 +1,110 @@
+// The module's vector code, all of it: the few operations its kernels need behind one small
+// type per instruction set (simd/vectors.h), each kernel written once over them
+// (simd/kernels.h; the large lists' filter, which needs AVX2's own shifts and loads, in
+// simd/avx2.cpp alone), and a plain loop beside each for processors and builds without the
+// instructions (simd.cpp).
+//
+// Instruction sets: SSE2 is the baseline of both builds (V128, in simd.cpp); SSSE3 adds the
+// byte shuffle (simd/ssse3.cpp); AVX2 is V256 (simd/avx2.cpp). Each of those files is compiled
+// wholly for its set, with the compiler's flag for it, and shares no code with the others but
+// these functions' plain arguments; the functions here pick the file by level. Code for SSSE3
+// or AVX2 runs only where the processor has it: the level is chosen once, when the list is
+// built (usable()), and handed down to every kernel.
+#ifndef FILTER_PLUGIN_SIMD_SIMD_H
+#define FILTER_PLUGIN_SIMD_SIMD_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace filter::simd {
+
+// The instruction sets a kernel may use, in order; Off is the plain loop. A kernel asked for a
+// level it has no code for runs the best it has below it.
+enum class Level : uint8_t { Off, Ssse3, Avx2 };
+
+// The best level this processor has.
+Level supported();
+
+// The level to build with: the one asked for, held to what the processor has (the best it has
+// when none is asked for).
+Level usable(std::optional<Level> asked);
+
+// Copies the n bytes at from to to, up to the first zero byte among them; returns how many
+// were copied (n when there is none). One pass, so that it costs the same whatever the C
+// runtime's memchr does (some run a byte at a time).
+std::size_t copyUntilZero(const char* from, char* to, std::size_t n);
+
+// Copies the n bytes at from to to with every byte that is one of the count bytes at bytes
+// (count <= kMaxBytes) written as "*", but only if at least one of them is there; returns
+// whether one was (when not, nothing was copied). isOne[b] tells the same for byte b.
+inline constexpr std::size_t kMaxBytes = 16;
+bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char* bytes,
+                 std::size_t count, const std::array<bool, 256>& isOne);
+
+// Nibble masks of the prefilter: byte k of a place (k < kPrefix) may begin a pattern of bucket
+// b when bit b is set both in lo[k][its low nibble] and in hi[k][its high nibble].
+inline constexpr std::size_t kPrefix = 3;
+using NibbleMasks = uint8_t[kPrefix][16];
+
+// For each of words runs of 64 places from t (t + 64 * words + kPrefix - 1 readable), the
+// places whose kPrefix bytes all fall in one bucket, as the bits of marks[w]. level is Ssse3 or
+// Avx2 and one the processor has.
+void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
+                    const NibbleMasks& lo, const NibbleMasks& hi);
+
+// The codes of the large lists' filter (grams.h): a byte from 0x40 on stands for its low five
+// bits (a letter and its capital alike), any byte below (spaces, digits, punctuation) for
+// kGramOther. That is the code of ъ, the rarest letter of Russian text, which takes that of
+// ф, the next rarest, instead: so a space in a message does not pass for a letter of a root.
+inline constexpr unsigned char kGramOther = 0xFA & 0x1F;        // ъ
+inline constexpr unsigned char kGramForHardSign = 0xF4 & 0x1F;  // ф
+constexpr unsigned char gramCode(unsigned char b) {
+  if (b < 0x40) return kGramOther;
+  const unsigned char low = b & 0x1F;
+  return low == kGramOther ? kGramForHardSign : low;
+}
+
+// Sets in marks (64 places a word, (n + 63) / 64 words, cleared first) every place i < n - 3 of
+// the n bytes at t whose row (codes of places i, i + 1, i + 2) has bit 63 - the code of place
+// i + 3, and the last three places. (Row (b c d) has bit 31 - a set exactly when row (a b c)
+// has bit 63 - d: the kernel reads either.) rows has 2^15 rows; level Avx2 (one the processor has)
+// for the vector kernel, any other for the plain loop.
+void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
+               uint64_t* marks);
+
+// Folds the n bytes at t into to with table, which must be Windows-1251's own (cp1251::kFold):
+// the common bytes by arithmetic, the rest through the table.
+void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
+                const std::array<unsigned char, 256>& table);
+
+// The skeleton of a text for the disguised search (disguise/matcher.h): every byte through a coarse
+// key, separators left out (when asked), and a byte whose key is that of the byte just before
+// it left out too ("*" never is). Keys: a Cyrillic letter А-я its low five bits; a Latin letter
+// latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo; "*"
+// kSkeletonStar; a separator kSkeletonDrop when dropSeparators; any other byte
+// kSkeletonOther.
+inline constexpr uint8_t kSkeletonStar = 64, kSkeletonOther = 65, kSkeletonDrop = 0xFF;
+struct SkeletonKeys {
+  uint8_t latin[32];
+  uint8_t digits[16];
+  uint8_t at, yo;
+  bool dropSeparators;
+};
+
+// The key of one byte, as above.
+uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b);
+using KeyTable = std::array<uint8_t, 256>;
+
+// Writes the skeleton of the n bytes at t to out (room for n + 16 bytes) and returns its
+// length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words), and
+// stars how many "*" t holds. keyOf gives each byte's key: the plain loop (level Off) reads it;
+// the kernels compute the keys of keys themselves, so at any other level keyOf[b] must be
+// skeletonKey(keys, b) for every byte. level is one the processor has.
+std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
+                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept, std::size_t& stars);
+
+}  // namespace filter::simd
+
+#endif  // FILTER_PLUGIN_SIMD_SIMD_H
