@@ -1,13 +1,14 @@
 // Fuzzes masking with disguises caught against the literal procedure: the first byte says which
 // disguises are on (its low three bits) and whether allow.txt's entries are the list's second
 // half; then an arbitrary list (the bytes before the next zero, cut into lines) and an arbitrary
-// text (the rest). Same text, same flag, in every search form of the skeleton. The literal
+// text (the rest). Same text, same flag, in every search form. The literal
 // procedure is slow, so inputs are kept small.
 #include <cstdlib>
 #include <string>
 
-#include "disguise/matcher.h"
 #include "literal_disguise.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
 #include "search_forms.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
@@ -27,22 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const filter::testing::LiteralDisguises literal(d);
   const filter::MaskResult expected =
       withAllow ? literal.maskAllowing(text, list, allowed) : literal.mask(text, list);
-  const auto build = [&](const filter::WordList& l, const filter::Matcher::Options& options,
-                         bool allowList = false) {
-    return filter::DisguisedMatcher(
-        [&](const auto& visit) {
-          for (const std::string& e : l) visit(e);
-        },
-        d, options, filter::cp1251::kFold, allowList);
-  };
   for (const auto& form : filter::testing::searchForms()) {
-    const filter::DisguisedMatcher m = build(list, form.options);
-    filter::DisguisedMatcher::Workspace work, allowWork;
-    std::string_view result;
-    const bool masked = withAllow ? m.maskAllowing(build(allowed, form.options, true), work,
-                                                   allowWork, text, result)
-                                  : m.maskInPlace(work, text, result);
-    if (result.size() != text.size() || result != expected.text || masked != expected.masked)
+    filter::Matcher::Options options = form.options;
+    options.disguises = d;
+    const filter::Matcher m(list, options);
+    const filter::MaskResult got =
+        withAllow ? filter::AllowList(allowed, filter::cp1251::kFold, filter::AllowList::kPiece, d)
+                        .mask(m, text)
+                  : m.mask(text);
+    if (got.text.size() != text.size() || got.text != expected.text ||
+        got.masked != expected.masked)
       std::abort();
   }
   return 0;

@@ -8,9 +8,10 @@
 #include <tuple>
 #include <vector>
 
-#include "disguise/matcher.h"
 #include "list/wordlist.h"
 #include "literal_disguise.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
 #include "search_forms.h"
 #include "simd/simd.h"
 #include "test_support.h"
@@ -29,17 +30,15 @@ Disguises parse(std::string_view options) {  // "lrs": which are on
           options.find('s') != std::string_view::npos};
 }
 
+// The list's matcher with the disguises d caught.
+Matcher withDisguises(const WordList& list, const Disguises& d, Matcher::Options options = {}) {
+  options.disguises = d;
+  return Matcher(list, options);
+}
+
 MaskResult maskWith(const WordList& list, const Disguises& d, std::string_view text,
                     const Matcher::Options& options = {}) {
-  const DisguisedMatcher m(
-      [&](const auto& visit) {
-        for (const std::string& e : list) visit(e);
-      },
-      d, options);
-  DisguisedMatcher::Workspace work;
-  std::string_view result;
-  const bool masked = m.maskInPlace(work, text, result);
-  return {std::string(result), masked};
+  return withDisguises(list, d, options).mask(text);
 }
 
 struct DisguiseCase {
@@ -258,13 +257,7 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
     for (char& ch : s) ch = alpha[pick(alpha.size())];
     return s;
   };
-  const auto build = [](const WordList& l, const Disguises& d, bool allowList) {
-    return DisguisedMatcher(
-        [&](const auto& visit) {
-          for (const std::string& e : l) visit(e);
-        },
-        d, {}, cp1251::kFold, allowList);
-  };
+
   for (int round = 0; round < 1500; ++round) {
     WordList list, allowed;
     for (std::size_t i = 1 + pick(4); i > 0; --i) list.push_back(word(1 + pick(3)));
@@ -272,11 +265,10 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
     const std::string text = word(pick(30));
     const Disguises d = parse(round % 2 ? "lrs" : (round % 3 ? "r" : "s"));
     const MaskResult slow = LiteralDisguises(d).maskAllowing(text, list, allowed);
-    DisguisedMatcher::Workspace work, allowWork;
-    std::string_view result;
-    const bool masked =
-        build(list, d, false).maskAllowing(build(allowed, d, true), work, allowWork, text, result);
-    ASSERT_EQ(std::string(result), slow.text)
+    const MaskResult fast =
+        AllowList(allowed, cp1251::kFold, AllowList::kPiece, d).mask(withDisguises(list, d), text);
+    const bool masked = fast.masked;
+    ASSERT_EQ(fast.text, slow.text)
         << "round " << round << " list " << ::testing::PrintToString(list) << " allowed "
         << ::testing::PrintToString(allowed) << " text '" << text << "'";
     ASSERT_EQ(masked, slow.masked) << "round " << round;
@@ -287,12 +279,8 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
 // one by one (not all written out), here at every offset within a word of 64 places and
 // across words. The filler holds no root in any disguise (no root has ы or э).
 TEST(DisguiseDifferential, FewDisguisedWordsInALongMessage) {
-  const DisguisedMatcher m(
-      [&](const auto& visit) {
-        for (const std::string& e : builtins()) visit(e);
-      },
-      parse("lrs"));
-  DisguisedMatcher::Workspace work;
+  const Matcher m = withDisguises(builtins(), parse("lrs"));
+  Matcher::Workspace work;
   std::string filler;
   while (filler.size() < 3000) filler += cp("ыэ ыыэ, ");
   for (const std::string& root : {cp("х у й"), cp("xуууй"), cp("с.у.к.а")})
@@ -303,7 +291,7 @@ TEST(DisguiseDifferential, FewDisguisedWordsInALongMessage) {
         expected.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
       }
       std::string_view result;
-      m.maskInPlace(work, text, result);
+      m.maskInPlace(work, text, text.size(), result);
       ASSERT_EQ(result, expected) << cp1251::toUtf8(root) << " at " << at;
     }
 }

@@ -1,48 +1,26 @@
 // The word tools' --explain, and the message as the module hands it on: the module's own
-// masking code, with allow.txt and the disguises filter.ini asks for.
+// filter, with allow.txt and the disguises filter.ini asks for.
 #include <algorithm>
 #include <utility>
 
-#include "list/settings.h"
+#include "disguise/entry_search.h"
+#include "disguise/index.h"
 #include "plugins.h"
 #include "wordcheck.h"
 
 namespace quorv {
 
-Filter filterOf(const SourcedList& s) {
-  Filter f{matcherOf(s), allowOf(s), {}, {}, {}};
-  if (s.hasSettings) f.disguises = filter::parseSettings(s.settings.text).disguises;
-  if (f.disguises.any()) {
-    f.words =
-        filter::DisguisedMatcher([&](const auto& visit) { s.blocks.forEach(visit); }, f.disguises);
-    if (s.hasAllow)
-      f.allowed = filter::DisguisedMatcher(
-          [&](const auto& visit) { filter::forEachLine(s.allow.text, visit); }, f.disguises, {},
-          filter::cp1251::kFold, true);
-  }
-  return f;
+filter::Filter filterOf(const SourcedList& s) {
+  filter::Settings settings;
+  if (s.hasSettings) settings = filter::parseSettings(s.settings.text);
+  const filter::search::EachEntry allow = [&](const auto& visit) {
+    filter::forEachLine(s.allow.text, visit);
+  };
+  return filter::Filter([&](const auto& visit) { s.blocks.forEach(visit); },
+                        s.hasAllow ? &allow : nullptr, settings);
 }
 
 namespace {
-
-// The message masked with disguises caught, as the module does it: the maskings (those
-// allow.txt undoes among them) and whether any stays.
-bool maskDisguised(const Filter& f, std::string_view message, std::string& text,
-                   std::vector<filter::MaskStep>* steps) {
-  filter::DisguisedMatcher::Workspace work, allowWork;
-  std::string_view result;
-  const bool masked =
-      f.words.maskMessage(f.allowed, work, allowWork, message, result, [&](std::string_view rest) {
-        return (f.allow.empty() ? f.matcher.mask(rest, nullptr, 0)
-                                : f.allow.mask(f.matcher, rest, 0))
-            .masked;
-      });
-  text.assign(result);
-  // Every masking of the window, those allow.txt undoes among them.
-  if (steps)
-    f.words.maskInPlace(work, message.substr(0, filter::DisguisedMatcher::kWindow), result, steps);
-  return masked;
-}
 
 // "lookalikes, repeats" and the like: the disguises a masking needed, or "".
 std::string namesOf(const filter::Disguises& d) {
@@ -53,77 +31,65 @@ std::string namesOf(const filter::Disguises& d) {
   return names;
 }
 
-// For each masking of a disguised run: the allow.txt line that undoes it (+1, or 0), and the
-// disguises it needed.
-void explainDisguised(const SourcedList& s, const Filter& f, std::string_view message,
-                      const std::vector<filter::MaskStep>& steps,
-                      std::vector<std::size_t>& undoneBy, std::vector<std::string>& needs) {
-  const std::string_view window = message.substr(0, filter::DisguisedMatcher::kWindow);
-  std::vector<std::pair<std::size_t, std::size_t>> allowed;  // per allow line: its occurrences
-  std::vector<std::size_t> allowLine;
-  filter::DisguisedMatcher::Workspace work;
-  f.allowed.forEachOccurrence(work, window, [&](std::size_t line, std::size_t a, std::size_t b) {
-    allowed.emplace_back(a, b);
-    allowLine.push_back(line);
-  });
-  std::string text(window);  // as the earlier maskings left it
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    const filter::MaskStep& st = steps[k];
-    for (std::size_t j = 0; j < allowed.size(); ++j)
-      if (allowed[j].first <= st.pos && st.pos + st.length <= allowed[j].second &&
-          (undoneBy[k] == 0 || allowLine[j] + 1 < undoneBy[k]))
-        undoneBy[k] = allowLine[j] + 1;
-    needs[k] = namesOf(f.words.neededFor(text, s.entry(st.entry), st.pos, st.pos + st.length));
-    text.replace(st.pos, st.length, st.length, '*');
+// Which of the disguises caught an occurrence of entry over [pos, end) of text (as the
+// earlier maskings left it) needs: the fewest that give it, none when the text there is the
+// entry itself.
+filter::Disguises neededFor(const filter::Disguises& caught, std::string_view text,
+                            std::string_view entry, std::size_t pos, std::size_t end) {
+  // The sets of disguises, fewest first.
+  constexpr filter::Disguises kSets[] = {
+      {false, false, false}, {true, false, false}, {false, true, false}, {false, false, true},
+      {true, true, false},   {true, false, true},  {false, true, true},  {true, true, true}};
+  for (const filter::Disguises& d : kSets) {
+    if ((d.lookalikes && !caught.lookalikes) || (d.repeats && !caught.repeats) ||
+        (d.spaced && !caught.spaced))
+      continue;
+    const filter::DisguiseIndex one([&](const auto& visit) { visit(entry); }, d, {},
+                                    filter::cp1251::kFold, true);
+    if (one.empty()) continue;
+    filter::disguise::TextState state;
+    state.read(text, filter::cp1251::kFold, filter::simd::Level::Off);
+    const filter::disguise::EntryText e = one.textOf(0);
+    bool found = false;
+    filter::disguise::EntrySearch(d, e, state).eachAt(pos, [&](std::size_t to) {
+      found |= to == end;
+    });
+    if (found) return d;
   }
+  return caught;
 }
 
 }  // namespace
 
-std::string filtered(const Filter& f, std::string_view message) {
-  std::string text;
-  if (f.disguises.any()) {
-    maskDisguised(f, message, text, nullptr);
-    text.resize(std::min(text.size(), std::size_t{QV_OUT_CHARS}));
-  } else {
-    text = (f.allow.empty() ? f.matcher.mask(message, nullptr, QV_OUT_CHARS)
-                            : f.allow.mask(f.matcher, message, QV_OUT_CHARS))
-               .text;
-  }
-  return text.substr(0, text.find('\0'));
+std::string filtered(const filter::Filter& f, std::string_view message) {
+  filter::Filter::Workspace work;
+  std::string_view result;
+  f.run(work, message, QV_OUT_CHARS, result);
+  return std::string(result.substr(0, result.find('\0')));
 }
 
-void explain(const SourcedList& s, const Filter& f, std::string_view message, std::ostream& out) {
+void explain(const SourcedList& s, const filter::Filter& f, std::string_view message,
+             std::ostream& out) {
   // Every step in the order performed; those allow.txt undid say by which line.
-  std::vector<filter::MaskStep> steps;
-  std::vector<std::size_t> undoneBy;  // allow line + 1, or 0
-  std::vector<std::string> needs;     // the disguises each needed
-  bool masked = false;
-  if (f.disguises.any()) {
-    std::string text;
-    masked = maskDisguised(f, message, text, &steps);
-    undoneBy.assign(steps.size(), 0);
-    needs.assign(steps.size(), "");
-    explainDisguised(s, f, message, steps, undoneBy, needs);
-  } else {
-    const filter::MaskResult r = f.matcher.mask(message, &steps, QV_OUT_CHARS);
-    std::vector<filter::AllowList::Undone> undone;
-    masked = f.allow.empty()
-                 ? r.masked
-                 : f.allow.mask(f.matcher, message, QV_OUT_CHARS, nullptr, &undone).masked;
-    undoneBy.assign(steps.size(), 0);
-    needs.assign(steps.size(), "");
-    for (const auto& u : undone) undoneBy[u.order] = u.allowEntry + 1;
-  }
-  for (std::size_t k = 0; k < steps.size(); ++k) {
-    const filter::MaskStep& st = steps[k];
+  filter::Filter::Workspace work;
+  std::string_view result;
+  std::vector<filter::Filter::Traced> trace;
+  const bool masked = f.run(work, message, QV_OUT_CHARS, result, &trace);
+  const filter::Disguises& caught = f.settings().disguises;
+  std::string text(message.substr(0, filter::disguise::kWindow));  // as the maskings left it
+  for (const filter::Filter::Traced& t : trace) {
+    const filter::MaskStep& st = t.step;
+    std::string needs;
+    if (caught.any() && st.pos + st.length <= text.size())
+      needs = namesOf(neededFor(caught, text, s.entry(st.entry), st.pos, st.pos + st.length));
+    if (st.pos + st.length <= text.size()) text.replace(st.pos, st.length, st.length, '*');
     if (st.pos >= QV_OUT_CHARS) continue;
     out << "  " << describe(s, st.entry) << " at " << st.pos + 1 << ": "
         << readable(message.substr(st.pos, st.length));
-    if (!needs[k].empty()) out << " (" << needs[k] << ")";
-    if (undoneBy[k])
-      out << ", undone by allow.txt line " << undoneBy[k] << " "
-          << readable(s.allow.line(undoneBy[k] - 1));
+    if (!needs.empty()) out << " (" << needs << ")";
+    if (t.undoneBy)
+      out << ", undone by allow.txt line " << t.undoneBy << " "
+          << readable(s.allow.line(t.undoneBy - 1));
     out << "\n";
   }
   if (message.size() > QV_OUT_CHARS)

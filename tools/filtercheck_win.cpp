@@ -157,12 +157,12 @@ int main() {
       list.builtins = filter::splitLines(filter::platform::builtinWords().value_or(""));
       list.blocks.builtin = filter::platform::builtinWords().value_or("");
     }
-    const quorv::Filter filter = quorv::filterOf(list);
+    const filter::Filter built = quorv::filterOf(list);
     std::string line;
     while (readLine(line)) {
       std::ostringstream shown;
-      shown << filter::cp1251::toUtf8(quorv::filtered(filter, line)) << "\n";
-      quorv::explain(list, filter, line, shown);
+      shown << filter::cp1251::toUtf8(quorv::filtered(built, line)) << "\n";
+      quorv::explain(list, built, line, shown);
       write(out, shown.str());
     }
   } else {

@@ -208,7 +208,7 @@ int main(int argc, char** argv) {
     std::string error;
     if (!quorv::loadList(wordFile, explained, error)) explained = {};
   }
-  const quorv::Filter explainer = quorv::filterOf(explained);
+  const filter::Filter explainer = quorv::filterOf(explained);
 
   std::vector<char> out(QV_OUT_SIZE);
   std::string line;

@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "disguise/matcher.h"
 #include "list/wordfile.h"
 #include "list/wordlist.h"
 #include "masking/allow.h"
+#include "masking/filter.h"
 #include "masking/mask.h"
 
 namespace quorv {
@@ -65,24 +65,18 @@ int check(const SourcedList& s, std::ostream& out);
 filter::Matcher matcherOf(const SourcedList& s);
 filter::AllowList allowOf(const SourcedList& s);
 
-// Everything the module masks with, built once for all the messages: the list and allow.txt,
-// and with the disguises filter.ini asks for, both built for those too.
-struct Filter {
-  filter::Matcher matcher;
-  filter::AllowList allow;
-  filter::Disguises disguises;
-  filter::DisguisedMatcher words, allowed;
-};
-Filter filterOf(const SourcedList& s);
+// The module's filter of the list, allow.txt and filter.ini, built once for all the messages.
+filter::Filter filterOf(const SourcedList& s);
 
 // The message (Windows-1251) as the module hands it to the host: masked, allow.txt's
 // maskings undone, the first 15,001 characters up to a zero character.
-std::string filtered(const Filter& f, std::string_view message);
+std::string filtered(const filter::Filter& f, std::string_view message);
 
 // Prints every masking step for one message (Windows-1251), as the module performs them, for
 // the part of it that the host is handed, each with the disguises it needed; then one line on
 // the rest, if any.
-void explain(const SourcedList& s, const Filter& f, std::string_view message, std::ostream& out);
+void explain(const SourcedList& s, const filter::Filter& f, std::string_view message,
+             std::ostream& out);
 
 }  // namespace quorv
 

@@ -11,30 +11,20 @@
 #include <string>
 
 #include "boundary/texts.h"
-#include "disguise/matcher.h"
 #include "hoststring.h"
 #include "list/settings.h"
 #include "list/wordfile.h"
 #include "list/wordlist.h"
-#include "masking/allow.h"
-#include "masking/mask.h"
+#include "masking/filter.h"
 #include "platform/platform.h"
 #include "plugins.h"
 
 namespace {
 
-// The module's one matcher, built from the word list by every init; the list itself lives only
-// while init builds it (the matcher keeps what masking needs). The allow list, from allow.txt
-// if there is one, is empty otherwise, and then costs nothing.
-filter::Matcher matcher;
-filter::AllowList allow;
-filter::Settings settings;  // from filter.ini, if there is one
-// With disguises caught (filter.ini), the same lists built for that; empty otherwise.
-filter::DisguisedMatcher disguised, disguisedAllow;
-// Their working space, kept from message to message.
-filter::Matcher::Workspace work;
-filter::AllowList::Workspace allowWork;
-filter::DisguisedMatcher::Workspace disguisedWork, disguisedAllowWork;
+// What init builds (nothing masked until a good init), and the working space of one message,
+// kept from message to message.
+filter::Filter built;
+filter::Filter::Workspace work;
 
 constexpr auto kNotice =
     qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
@@ -76,7 +66,8 @@ void keepForHost(const filter::Failure& failure) {
 }
 #endif
 
-// Builds the word list and its matcher; the failure that must end init, if any.
+// Builds the word list, allow.txt and the settings into the filter; the failure that must end
+// init, if any.
 std::optional<filter::Failure> build() {
   const std::optional<std::string_view> builtin = filter::platform::builtinWords();
   if (!builtin) return filter::resourceNotFound(filter::platform::kBuiltinWordsName);
@@ -84,30 +75,18 @@ std::optional<filter::Failure> build() {
   if (auto failure = filter::buildWordList(list, *builtin, filter::wordFileStep)) return failure;
   std::optional<std::string> allowText;
   if (auto failure = filter::allowFileStep(allowText)) return failure;
+  filter::Settings settings;
   if (auto failure = filter::settingsFileStep(settings)) return failure;
-  matcher = filter::Matcher([&](const auto& visit) { list.forEach(visit); }, {},
-                            filter::platform::foldTable());
-  if (allowText)
-    allow = filter::AllowList([&](const auto& visit) { filter::forEachLine(*allowText, visit); },
-                              filter::platform::foldTable());
-  if (settings.disguises.any()) {
-    disguised = filter::DisguisedMatcher([&](const auto& visit) { list.forEach(visit); },
-                                         settings.disguises, {}, filter::platform::foldTable());
-    if (allowText)
-      disguisedAllow = filter::DisguisedMatcher(
-          [&](const auto& visit) { filter::forEachLine(*allowText, visit); }, settings.disguises,
-          {}, filter::platform::foldTable(), true);
-  }
+  const filter::search::EachEntry allow = [&](const auto& visit) {
+    filter::forEachLine(*allowText, visit);
+  };
+  built = filter::Filter([&](const auto& visit) { list.forEach(visit); },
+                         allowText ? &allow : nullptr, settings, filter::platform::foldTable());
   return std::nullopt;
 }
 
 // Nothing masked, until the next good init.
-void reset() {
-  matcher = filter::Matcher();
-  allow = filter::AllowList();
-  disguised = filter::DisguisedMatcher();
-  disguisedAllow = filter::DisguisedMatcher();
-}
+void reset() { built = filter::Filter(); }
 
 // Builds the list; the failure, if any (none of it thrown out of here).
 std::optional<filter::Failure> tryBuild() {
@@ -130,19 +109,6 @@ bool inNotice = false;
 std::string_view* outerResult = nullptr;
 char setAside[QV_OUT_SIZE];
 
-// Masks with the disguises filter.ini asks for. Only the message's first
-// DisguisedMatcher::kWindow characters are searched for them; past those, the exact search
-// still tells whether anything would be masked there, for the notice.
-bool maskDisguised(std::string_view message, std::string_view& result) {
-  return disguised.maskMessage(disguisedAllow, disguisedWork, disguisedAllowWork, message, result,
-                               [](std::string_view rest) {
-                                 std::string_view unused;
-                                 return allow.empty() ? matcher.maskInPlace(work, rest, 0, unused)
-                                                      : allow.maskInPlace(matcher, allowWork, rest,
-                                                                          0, unused);
-                               });
-}
-
 }  // namespace
 
 extern "C" {
@@ -153,7 +119,6 @@ QV_EXPORT const char* QV_CALL about(void) { return filter::texts::kAbout.data; }
 
 QV_EXPORT void QV_CALL init(void) {
   reset();  // until the build succeeds, nothing is masked
-  settings = filter::Settings();
 #ifdef _WIN32
   bool failed = false;
   {
@@ -184,23 +149,10 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   const std::string_view message = qv::hostStringView(text);
   try {
     std::string_view result;
-    bool masked = false;
-    if (settings.disguises.any()) {
-      masked = maskDisguised(message, result);
-    } else if (allow.empty()) {
-      masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
-    } else {
-      try {
-        masked = allow.maskInPlace(matcher, allowWork, message, QV_OUT_CHARS, result);
-      } catch (const std::bad_alloc&) {
-        // allow.txt only ever unmasks: without room for it, the message is masked in full
-        // rather than lost.
-        masked = matcher.maskInPlace(work, message, QV_OUT_CHARS, result);
-      }
-    }
+    const bool masked = built.run(work, message, QV_OUT_CHARS, result);
     if (masked && !inNotice) {
-      if (settings.beep) filter::platform::beep();
-      if (settings.notice) {
+      if (built.settings().beep) filter::platform::beep();
+      if (built.settings().notice) {
         inNotice = true;
         outerResult = &result;
         struct Leave {
@@ -215,12 +167,7 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
     // either, so out is left empty.
     qv::copyToHostBuffer({}, out);
   }
-  if (message.size() > filter::search::kLongMessage) {
-    work.releaseLarge();
-    allowWork.releaseLarge();
-    disguisedWork.releaseLarge();
-    disguisedAllowWork.releaseLarge();
-  }
+  if (message.size() > filter::search::kLongMessage) work.releaseLarge();
 }
 
 }  // extern "C"

@@ -1,11 +1,11 @@
-// Masking with disguises caught: building the matcher from a list (its entries, the skeleton
-// keys, the entries no masking can reach, the search over the skeletons).
+// The disguise index: building it from a list (its entries, the skeleton keys, the entries no
+// masking can reach, the search over the skeletons).
 #include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
 
-#include "disguise/matcher.h"
+#include "disguise/index.h"
 
 namespace filter {
 
@@ -13,9 +13,8 @@ using disguise::isSeparator;
 using disguise::isWordChar;
 using disguise::lookalike;
 
-DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Disguises& disguises,
-                                   const Matcher::Options& options, const FoldTable& fold,
-                                   bool allowList)
+DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
+                             const search::Options& options, const FoldTable& fold, bool allowList)
     : disguises_(disguises), fold_(fold) {
   chooseSkeletonKeys(options);
   std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
@@ -33,7 +32,7 @@ DisguisedMatcher::DisguisedMatcher(const Matcher::EachEntry& eachEntry, const Di
 // occurrence of the longer one holds one (its characters, runs, mapped characters or lone
 // characters are the shorter one's too). A masking can make an occurrence only by leaving a
 // character alone: so with spaced, only entries spaced does not apply to count.
-void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
+void DisguiseIndex::dropContaining(std::vector<std::string>& skeletons) {
   constexpr std::size_t kShort = 8;
   search::Entries sources;
   std::vector<uint32_t> sourceEntry;
@@ -74,8 +73,8 @@ void DisguisedMatcher::dropContaining(std::vector<std::string>& skeletons) {
   skeletons.resize(kept);
 }
 
-void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
-                                std::vector<std::string>& skeletons) {
+void DisguiseIndex::addEntry(std::string_view e, uint32_t list,
+                             std::vector<std::string>& skeletons) {
   Entry entry{list,
               static_cast<uint32_t>(folded_.size()),
               static_cast<uint32_t>(e.size()),
@@ -116,7 +115,7 @@ void DisguisedMatcher::addEntry(std::string_view e, uint32_t list,
 
 // The skeleton of a folded text, as the message's is made (simd.h); without collapsing, every
 // character's key that is kept.
-std::string DisguisedMatcher::skeletonOf(std::string_view folded, bool collapse) const {
+std::string DisguiseIndex::skeletonOf(std::string_view folded, bool collapse) const {
   std::string s;
   unsigned last = 0xFE;
   for (const char c : folded) {
@@ -131,7 +130,7 @@ std::string DisguisedMatcher::skeletonOf(std::string_view folded, bool collapse)
 // The skeleton's keys: the coarse ones of simd.h, found through the fold table and lookalike()
 // (so that characters that match have one key, whatever the table); the vector kernel makes
 // them only when they are what it computes.
-void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
+void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
   simd::SkeletonKeys& k = keys_;
   const bool look = disguises_.lookalikes;
   for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(32 + i);
@@ -154,18 +153,21 @@ void DisguisedMatcher::chooseSkeletonKeys(const Matcher::Options& options) {
   }
   // The kernels compute the keys of keys_ themselves.
   level_ = same ? simd::usable(options.level) : simd::Level::Off;
+  for (int b = 0; b < 256; ++b) {
+    const unsigned char f = fold_[b];
+    disguising_[b] = (look && lookalike(f) != f) || (disguises_.spaced && isSeparator(f));
+  }
 }
 
 // The distinct skeletons, longest first (so that none contains an earlier one and the search
 // form keeps them all), and for each the entries that have it.
-void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
-                                           const Matcher::Options& options) {
+void DisguiseIndex::buildSkeletonSearch(std::vector<std::string>& skeletons,
+                                        const search::Options& options) {
   // (skeleton, entry) for every skeleton an entry has, sorted longest first, then by text, so
   // that equal ones stand together (a sort: a list of millions takes no node per entry).
   std::vector<std::pair<std::string_view, uint32_t>> items;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     if (entries_[e].everywhere) {
-      fewestStarsEverywhere_ = std::min<std::size_t>(fewestStarsEverywhere_, entries_[e].stars);
       everywhere_.push_back(static_cast<uint32_t>(e));
       continue;
     }
@@ -185,11 +187,18 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i == 0 || items[i].first != items[i - 1].first) {
       if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+      patternAlways_.push_back(0);
       patterns.text.append(items[i].first);
       patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
       patterns.kind.push_back(search::Kind::Plain);
     }
     patternEntries_.push_back(items[i].second);
+    // An entry holding a separator that the skeleton leaves out stands for more text than
+    // its skeleton's hit shows: its hits are always handed on.
+    const Entry& e = entries_[items[i].second];
+    if (disguises_.spaced)
+      for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k)
+        patternAlways_.back() = isSeparator(static_cast<unsigned char>(folded_[k]));
   }
   patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
   std::vector<std::pair<std::string_view, uint32_t>>().swap(items);
@@ -197,8 +206,8 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
   std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
-  const bool automaton = options.form == Matcher::Form::Automaton ||
-                         (options.form == Matcher::Form::Auto && Automaton::fits(patterns));
+  const bool automaton = options.form == search::Form::Automaton ||
+                         (options.form == search::Form::Auto && Automaton::fits(patterns));
   if (automaton)
     search_.emplace<Automaton>(patterns, contained, same, options.table,
                                simd::usable(options.level), options.level.has_value());
@@ -206,8 +215,22 @@ void DisguisedMatcher::buildSkeletonSearch(std::vector<std::string>& skeletons,
     search_.emplace<HashedSearch>(patterns, contained, same);
 }
 
-Matcher::Form DisguisedMatcher::form() const {
-  return search_.index() == 2 ? Matcher::Form::Hashed : Matcher::Form::Automaton;
+search::Form DisguiseIndex::form() const {
+  return search_.index() == 2 ? search::Form::Hashed : search::Form::Automaton;
+}
+
+std::size_t DisguiseIndex::indexOf(std::size_t e) const {
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), e,
+                                   [](const Entry& x, std::size_t list) { return x.list < list; });
+  return at != entries_.end() && at->list == e ? static_cast<std::size_t>(at - entries_.begin())
+                                               : search::kNone;
+}
+
+disguise::EntryText DisguiseIndex::textOf(std::size_t k) const {
+  const Entry& e = entries_[k];
+  const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + e.offset;
+  const auto* mapped = reinterpret_cast<const unsigned char*>(mapped_.data()) + e.offset;
+  return {folded, mapped, e.size, e.stars, e.wordOnly, e.spaceable, e.starPair};
 }
 
 }  // namespace filter

@@ -104,14 +104,17 @@ struct Range {
 
 class EntrySearch {
  public:
-  EntrySearch(const Disguises& d, const EntryText& e, TextState& text)
+  // Occurrences that are not exact count only when they end by edge (DisguiseIndex::kWindow);
+  // exact ones anywhere in the text.
+  EntrySearch(const Disguises& d, const EntryText& e, TextState& text, std::size_t edge = SIZE_MAX)
       : d_(d),
         entry_(e),
         e_(e.folded),
         m_(e.mapped),
         text_(text),
         f_(reinterpret_cast<unsigned char*>(text.folded.data())),
-        n_(text.size()) {}
+        n_(text.size()),
+        edge_(edge) {}
 
   // Calls take with the end of every kind of occurrence at p (kNoMatch where one is not).
   template <class Take>
@@ -120,16 +123,20 @@ class EntrySearch {
     const std::size_t size = entry_.size;
     const bool exact = p + size <= n_ && std::memcmp(f_ + p, e_, size) == 0;
     if (exact) take(p + size);
+    if (p >= edge_) return;
+    const auto disguised = [&](std::size_t end) {
+      if (end != kNoMatch && end <= edge_) take(end);
+    };
     const bool mapped = d_.lookalikes && entry_.wordOnly;
-    if (mapped && !exact) take(mappedAt(p));
+    if (mapped && !exact) disguised(mappedAt(p));
     if (d_.repeats) {
-      take(runsAt(
+      disguised(runsAt(
           p, e_, [&](std::size_t i) { return int{f_[i]}; }, true));
       if (mapped)
-        take(runsAt(
+        disguised(runsAt(
             p, m_, [&](std::size_t i) { return mappedKey(i); }, false));
     }
-    if (d_.spaced && entry_.spaceable) take(spacedAt(p));
+    if (d_.spaced && entry_.spaceable) disguised(spacedAt(p));
   }
 
   // The end of the longest occurrence at p, or kNoMatch.
@@ -175,6 +182,7 @@ class EntrySearch {
   TextState& text_;
   unsigned char* f_;  // the folded text
   std::size_t n_;
+  std::size_t edge_;
 };
 
 // The text's runs from p (which must start one) match the entry's runs, each at least as long;

@@ -6,8 +6,9 @@
 
 namespace filter {
 
-AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece)
-    : piece_(std::max<std::size_t>(piece, 1)) {
+AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece,
+                     const Disguises& disguises, const search::Options& options)
+    : fold_(fold), disguises_(disguises), piece_(std::max<std::size_t>(piece, 1)) {
   // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
   // here a longer stretch allows more, so the entries go in longest first (then only exact
   // copies are dropped).
@@ -19,11 +20,28 @@ AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold,
     if (e.empty()) return;
     if (texts.text.size() + e.size() >= search::kNone)
       throw std::length_error("allow list too large");
+    const std::size_t from = texts.text.size();
     appendFolded(e, texts.text, fold);
     texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
     texts.kind.push_back(search::Kind::Plain);  // "*" here is a character like any other
     line.push_back(static_cast<uint32_t>(i));
+    // With lookalikes, the line's look-alike form (as the list's entries have theirs).
+    if (!disguises_.lookalikes) return;
+    std::string form;
+    bool words = true, differs = false;
+    for (std::size_t k = from; k < texts.text.size(); ++k) {
+      const auto c = static_cast<unsigned char>(texts.text[k]);
+      words &= disguise::isWordChar(c);
+      differs |= disguise::lookalike(c) != c;
+      form.push_back(static_cast<char>(disguise::lookalike(c)));
+    }
+    if (!words || !differs) return;
+    texts.text += form;
+    texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
+    texts.kind.push_back(search::Kind::Plain);
+    line.push_back(static_cast<uint32_t>(i));
   });
+  if (disguises_.any()) disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true);
   std::vector<uint32_t> order(texts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -73,8 +91,36 @@ void AllowList::findStretches(Workspace& work, std::string_view text, std::size_
         o.start + std::visit([&](const auto& s) { return s.patternLength(o.pattern); }, search_);
     if (stop > reach[o.start]) reach[o.start] = stop, by[o.start] = entryOf_[o.pattern];
   }
+  // The disguised ones that start there.
+  for (const Workspace::Stretch& s : work.disguised)
+    if (s.start >= from && s.start < to && s.end - from > reach[s.start - from])
+      reach[s.start - from] = static_cast<uint32_t>(s.end - from), by[s.start - from] = s.line;
   for (std::size_t p = 1; p < reach.size(); ++p)
     if (reach[p - 1] > reach[p]) reach[p] = reach[p - 1], by[p] = by[p - 1];
+}
+
+// The stretches the allow entries' disguised occurrences cover in the message's window: every
+// place the index gives, tried by the rules in the message as it is.
+void AllowList::findDisguised(Workspace& work, std::string_view text) const {
+  work.disguised.clear();
+  if (disguised_.empty() || text.empty()) return;
+  const std::size_t upTo =
+      std::min(text.size(), disguise::edgeZoneEnd(text, fold_) + 1 + maxLength_);
+  const std::string_view part = text.substr(0, upTo);
+  DisguiseIndex::Workspace& dw = work.disguise;
+  disguised_.find(dw, part, std::min(upTo, DisguiseIndex::kWindow));
+  if (dw.entries.empty()) return;
+  work.state.read(part, fold_, disguised_.level());
+  for (std::size_t j = 0; j < dw.entries.size(); ++j) {
+    const std::size_t k = dw.entries[j];
+    const disguise::EntryText entry = disguised_.textOf(k);
+    const disguise::EntrySearch search(disguises_, entry, work.state, DisguiseIndex::kWindow);
+    for (uint32_t r = dw.first[j]; r < dw.first[j + 1]; ++r)
+      for (uint32_t p = dw.ranges[r].start; p < dw.ranges[r].end; ++p)
+        if (const std::size_t to = search.longestAt(p); to != disguise::kNoMatch)
+          work.disguised.push_back(
+              {p, static_cast<uint32_t>(to), static_cast<uint32_t>(disguised_.listEntry(k))});
+  }
 }
 
 // The quick path: a message with nothing to mask is handed back as it is. With no allowed
@@ -83,7 +129,7 @@ void AllowList::findStretches(Workspace& work, std::string_view text, std::size_
 // masked are the result.
 bool AllowList::quickPath(const Matcher& m, Workspace& work, std::string_view text,
                           std::size_t limit, std::string_view& view, bool& masked) const {
-  if (empty() || m.hasStarred()) return false;
+  if (empty() || m.hasStarred() || m.disguisesOn()) return false;
   masked = m.maskInPlace(work.matcher, text, limit, view);
   if (!masked) return true;
   // The view is in the workspace only when an occurrence was found in the part that decides
@@ -122,21 +168,35 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
                                    std::vector<Undone>* undone) const {
   std::vector<MaskStep>& performed = work.steps;
   performed.clear();
+  work.beyond.clear();
+  findDisguised(work, text);
   // With entries holding "*" the matcher masks the whole text anyway: the steps past the limit
-  // are looked at as it performs them, each around its own place.
+  // are looked at as it performs them, each around its own place. With disguises, the steps
+  // up to the part that decides the window are taken in too.
   bool keptFurther = false;
   const bool whole = m.hasStarred() && !empty() && limit < text.size();
+  const std::size_t decided = std::min(
+      text.size(), !whole && m.disguisesOn() ? std::max(limit, m.decidesUpTo(text)) : limit);
+  // Whether a step past the ones looked at here stays, for the notice.
+  const auto keptPast = [&] {
+    return whole ? keptFurther : decided < text.size() && keptPastCut(m, work, text, decided);
+  };
   Matcher::StepSink further;
   if (whole)
     further = [&](const MaskStep& s) { keptFurther = keptFurther || keptAlone(work, text, s); };
+  else if (decided > std::min(text.size(), limit))
+    further = [&](const MaskStep& s) {
+      if (s.pos < decided) work.beyond.push_back(s);
+    };
   std::string_view view;
   const bool masked =
-      m.maskInPlace(work.matcher, text, limit, view, &performed, whole ? &further : nullptr);
+      m.maskInPlace(work.matcher, text, limit, view, &performed, further ? &further : nullptr);
   MaskResult r{std::string(view), masked};
+  const std::size_t shownSteps = performed.size();
+  performed.insert(performed.end(), work.beyond.begin(), work.beyond.end());
   if (empty() || performed.empty()) {
-    if (steps) steps->insert(steps->end(), performed.begin(), performed.end());
-    if (!empty() && r.masked && limit < text.size())
-      r.masked = whole ? keptFurther : keptPastCut(m, work, text, limit);  // every step is past it
+    if (steps) steps->insert(steps->end(), performed.begin(), performed.begin() + shownSteps);
+    if (!empty() && r.masked && limit < text.size()) r.masked = keptPast();  // every step is past
     return r;
   }
   // The allowed stretches around the steps (an occurrence may reach past the last step).
@@ -151,17 +211,17 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
   for (std::size_t k = 0; k < performed.size(); ++k) {
     const MaskStep& s = performed[k];
     if (covers(work, 0, s)) {
-      if (undone) undone->push_back({s, k, work.by[s.pos]});
+      if (undone && k < shownSteps) undone->push_back({s, k, work.by[s.pos]});
       continue;
     }
     kept = true;
+    if (k >= shownSteps) continue;
     if (steps) steps->push_back(s);
     for (std::size_t k = s.pos; k < std::min(shown, s.pos + s.length); ++k) r.text[k] = '*';
   }
-  // The steps listed are those that start among the first limit characters; past them, the
-  // notice needs a step that nothing undoes.
-  if (!kept && r.masked && limit < text.size())
-    kept = whole ? keptFurther : keptPastCut(m, work, text, limit);
+  // The steps listed are those that start among the first limit characters; past them (past
+  // the part that decides, with disguises), the notice needs a step that nothing undoes.
+  if (!kept && r.masked && limit < text.size()) kept = keptPast();
   r.masked = kept;
   return r;
 }
@@ -199,7 +259,8 @@ bool AllowList::keptPastCut(const Matcher& m, Workspace& work, std::string_view 
       for (std::size_t k = std::max(from, a); k < std::min(to, end); ++k) pieceText[k - a] = '*';
     pieceSteps.clear();
     std::string_view masked;
-    m.maskInPlace(work.matcher, pieceText, std::string_view::npos, masked, &pieceSteps);
+    m.maskInPlace(work.matcher, pieceText, std::string_view::npos, masked, &pieceSteps, nullptr,
+                  true);  // past the window no disguise counts
     // Only the steps that start within the piece are exact; the others come again with the next.
     std::erase_if(pieceSteps, [&](const MaskStep& s) { return s.pos >= b - a; });
     if (!pieceSteps.empty()) {

@@ -42,15 +42,18 @@ class AllowList {
 
   AllowList() = default;  // allows nothing
   // From the entries of allow.txt as eachEntry hands them over (empty entries allow nothing).
+  // With disguises, an allow entry also occurs disguised, as the list's entries do (and as
+  // they do, only within a message's window; exact occurrences count anywhere).
   AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold = cp1251::kFold,
-            std::size_t piece = kPiece);
+            std::size_t piece = kPiece, const Disguises& disguises = {},
+            const search::Options& options = {});
   explicit AllowList(const WordList& entries, const FoldTable& fold = cp1251::kFold,
-                     std::size_t piece = kPiece)
+                     std::size_t piece = kPiece, const Disguises& disguises = {})
       : AllowList(
             [&](const Matcher::EntryVisitor& visit) {
               for (const std::string& e : entries) visit(e);
             },
-            fold, piece) {}
+            fold, piece, disguises) {}
 
   bool empty() const { return entries_ == 0; }
 
@@ -78,6 +81,16 @@ class AllowList {
     std::vector<std::pair<std::size_t, std::size_t>> carried;  // masked [from, to)
     std::string pieceText;
     std::string result;  // maskInPlace's, where the steps were undone
+    // With disguises: the maskings past the limit that still decide, and the stretches the
+    // allow entries' disguised occurrences cover in the message (start, end, line), found once
+    // a message.
+    std::vector<MaskStep> beyond;
+    DisguiseIndex::Workspace disguise;
+    disguise::TextState state;
+    struct Stretch {
+      uint32_t start, end, line;
+    };
+    std::vector<Stretch> disguised;
     // Gives back what a long message grew past search::kKeptWorkingSpace.
     void releaseLarge();
   };
@@ -122,8 +135,13 @@ class AllowList {
   // Whether allow.txt leaves the step of text's masking as it is (looking only around it).
   bool keptAlone(Workspace& work, std::string_view text, const MaskStep& s) const;
 
+  void findDisguised(Workspace& work, std::string_view text) const;
+
   std::variant<Automaton, HashedSearch> search_;
   std::vector<uint32_t> entryOf_;  // per pattern: its line index in allow.txt
+  FoldTable fold_ = cp1251::kFold;
+  Disguises disguises_;
+  DisguiseIndex disguised_;  // with disguises
   std::size_t entries_ = 0;
   std::size_t maxLength_ = 0;  // of the entries
   std::size_t piece_ = kPiece;

@@ -37,9 +37,12 @@
 #include <variant>
 #include <vector>
 
+#include "disguise/entry_search.h"
+#include "disguise/index.h"
 #include "list/wordlist.h"
 #include "search/automaton.h"
 #include "search/hashed.h"
+#include "search/options.h"
 #include "search/search.h"
 #include "text/cp1251.h"
 
@@ -60,23 +63,21 @@ struct MaskStep {
 
 class Matcher {
  public:
-  // How the "*"-free entries are searched: by the automaton (fast), or by the hashed form
-  // (memory proportional to the list). Auto takes the automaton whenever Automaton::fits().
-  enum class Form { Auto, Automaton, Hashed };
+  // How the "*"-free entries are searched (search/options.h).
+  using Form = search::Form;
   struct Options {
     Form form = Form::Auto;
     Automaton::Table table = Automaton::Table::Auto;  // for the automaton
-    // The instruction sets the kernels may use (the prefilter's, the four-letter filter's,
-    // the disguises' skeleton), chosen here once for all of them. None given: the best the
-    // processor has, and the prefilter only where it pays. Given (the tests force each): held
-    // to what the processor has, and the prefilter on at that level where its table allows
-    // one; Off runs every plain loop and no prefilter.
-    std::optional<simd::Level> level;
+    std::optional<simd::Level> level;                 // as search::Options says
+    // The disguises caught (filter.ini): none, the procedure above; any, the same procedure
+    // with their occurrences taken in beside the exact ones (disguise/rules.h).
+    Disguises disguises;
+    search::Options search() const { return {form, table, level}; }
   };
 
   // Calls back with every entry of a list, in list order.
-  using EntryVisitor = std::function<void(std::string_view)>;
-  using EachEntry = std::function<void(const EntryVisitor&)>;
+  using EntryVisitor = search::EntryVisitor;
+  using EachEntry = search::EachEntry;
 
   Matcher() = default;  // matches nothing
   explicit Matcher(const WordList& list, Form form = Form::Auto,
@@ -106,10 +107,20 @@ class Matcher {
   // The same in the caller's workspace and without a copy of its own: result views the
   // message itself when nothing in it changes, the workspace otherwise (valid until the next
   // call with it). Returns whether anything was masked. Once messages of a size have been
-  // seen, no allocation.
+  // seen, no allocation. exactOnly: no disguise counts (past a message's window, where only
+  // exact occurrences do).
   bool maskInPlace(Workspace& work, std::string_view text, std::size_t limit,
                    std::string_view& result, std::vector<MaskStep>* steps = nullptr,
-                   const StepSink* further = nullptr) const;
+                   const StepSink* further = nullptr, bool exactOnly = false) const;
+
+  // Whether disguises are caught (the list's disguise index holds anything).
+  bool disguisesOn() const { return !disguised_.empty(); }
+  const Disguises& disguises() const { return disguises_; }
+  // With disguises caught, how much of text decides what is masked in its window: the window
+  // and the rest of the word or run its edge cuts (judged on the whole of that, as far as
+  // another window's length), its next character, and room for an exact occurrence over all
+  // that (disguised.cpp). The text's length without them.
+  std::size_t decidesUpTo(std::string_view text) const;
 
   // Whether some kept entry holds "*": then every character can depend on the whole text.
   bool hasStarred() const { return !starred_.empty(); }
@@ -191,6 +202,19 @@ class Matcher {
     };
     ChainGroups chainGroups;
     std::vector<uint8_t> runPresent;  // per pattern of a run: whether it may occur now
+    // With disguises caught: where entries may occur disguised, the text as the rules read it,
+    // the entries searched by them (list entry and index entry, in list order, with the
+    // index's candidate or search::kNone), their patterns (stamped with the epoch), one
+    // entry's places.
+    DisguiseIndex::Workspace disguise;
+    disguise::TextState textState;
+    struct Disguised {
+      uint32_t listEntry, indexEntry, candidate;
+    };
+    std::vector<Disguised> disguisedOrder;
+    std::vector<uint32_t> diverted;  // per pattern: divertEpoch when its entry is searched so
+    uint32_t divertEpoch = 0;
+    std::vector<disguise::Range> entryRanges;
     std::vector<search::Occurrence> runHits;
     std::vector<std::pair<std::size_t, std::size_t>> runWindows;  // stretches changed since
     // Gives back what a long message grew past search::kKeptWorkingSpace; a result that
@@ -205,10 +229,13 @@ class Matcher {
   std::size_t maxLength() const;  // of the entries kept
 
   // The steps of building the matcher from a list (mask.cpp).
-  search::Entries sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf);
+  // entryOf: per entry kept, its index in the list; isForm: whether it is a look-alike form.
+  search::Entries sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf,
+                              std::vector<uint8_t>& isForm);
   void buildSearch(search::Entries& folded, const std::vector<uint32_t>& entryOf,
-                   const Options& options);
-  void numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf);
+                   const std::vector<uint8_t>& isForm, const Options& options);
+  void numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf,
+                      const std::vector<uint8_t>& isForm);
   void findStarredRuns();
   void chooseOneCharEntries(const search::Entries& folded);
 
@@ -241,6 +268,12 @@ class Matcher {
   // folding to the character of one, at most simd::kMaxBytes of them.
   std::vector<unsigned char> oneCharBytes_;
   std::array<bool, 256> isOneCharByte_{};
+  // With disguises caught: the list's disguise index, and per pattern whether it is an entry's
+  // look-alike form (lookalike() of every character, a second pattern of the same entry,
+  // right after its own: wherever it occurs exactly the entry occurs by lookalikes).
+  Disguises disguises_;
+  DisguiseIndex disguised_;
+  std::vector<uint8_t> lookalikeForm_;
   std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
   std::size_t starredMax_ = 0;  // the longest entry holding "*"
 };

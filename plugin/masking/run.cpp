@@ -123,37 +123,44 @@ std::size_t decidingWindow(const Matcher& m, Matcher::Workspace& work, std::stri
 
 MessageRun::MessageRun(const Matcher& matcher, Matcher::Workspace& work, std::string_view message,
                        std::size_t limit, std::vector<MaskStep>* steps,
-                       const Matcher::StepSink* further)
+                       const Matcher::StepSink* further, bool exactOnly)
     : matcher_(matcher),
       work_(work),
       message_(message),
       shown_(std::min(message.size(), limit)),
       steps_(steps),
-      further_(further) {}
+      further_(further),
+      exactOnly_(exactOnly) {}
 
 bool MessageRun::run(std::string_view& result) {
+  const Matcher& m = matcher_;
   result = message_.substr(0, shown_);
-  if ((matcher_.patternEntry_.empty() && matcher_.starred_.empty()) || message_.empty())
+  const bool disguises = useDisguises_ = m.disguisesOn() && !exactOnly_;
+  if ((m.patternEntry_.empty() && m.starred_.empty() && !disguises) || message_.empty())
     return false;
-  n_ = shown_ < message_.size() ? decidingWindow(matcher_, work_, message_, shown_)
-                                : message_.size();
+  // With disguises the window up to the edge decides too.
+  const std::size_t decides = disguises ? std::max(shown_, m.decidesUpTo(message_)) : shown_;
+  n_ = decides < message_.size() ? decidingWindow(m, work_, message_, decides) : message_.size();
   if (n_ >= UINT32_MAX) throw std::length_error("text too long");
   text_ = message_.substr(0, n_);
-  const bool oneCharMasked = maskOneCharEntries();
+  const bool oneCharMasked = !disguises && maskOneCharEntries();
   work_.found.clear();
-  std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, matcher_.search_);
+  std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
+  if (disguises) findDisguised();
   // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
-  if (work_.found.empty() && matcher_.starred_.empty()) {
+  if (work_.found.empty() && m.starred_.empty() && !disguised_) {
     if (!oneCharMasked) return maskedFurther();
     result = std::string_view(work_.result).substr(0, shown_);
     return true;
   }
   startMasking();
-  const auto* automaton = std::get_if<Automaton>(&matcher_.search_);
-  if (automaton && automaton->hasChains())
+  const auto* automaton = std::get_if<Automaton>(&m.search_);
+  chained_ = automaton && automaton->hasChains();
+  if (chained_)
     applyChained(*automaton);
   else
     applyGrouped();
+  disguisedUpTo(SIZE_MAX);
   starredUpTo(search::kNone);
   work_.result.resize(shown_);
   result = work_.result;
@@ -180,11 +187,26 @@ bool MessageRun::maskedFurther() const {
   const std::size_t overlap = matcher_.maxLength() - 1, piece = std::size_t{1} << 20;
   const std::string_view rest = message_.substr(n_ - std::min(n_, overlap));
   for (std::size_t from = 0; from < rest.size(); from += piece) {
-    const std::string_view part = rest.substr(from, piece + overlap);
-    if (std::visit([&](const auto& s) { return s.occursIn(part, work_.search); }, matcher_.search_))
-      return true;
+    if (occursPast(rest.substr(from, piece + overlap))) return true;
     if (from + piece + overlap >= rest.size()) break;
   }
+  return false;
+}
+
+// Whether a pattern occurs in part, past the window: with look-alike forms, one other than
+// those (past the window no disguise counts).
+bool MessageRun::occursPast(std::string_view part) const {
+  const Matcher& m = matcher_;
+  if (!m.disguisesOn())
+    return std::visit([&](const auto& s) { return s.occursIn(part, work_.search); }, m.search_);
+  std::vector<Occurrence>& hits = work_.grouped;
+  hits.clear();
+  std::visit([&](const auto& s) { s.find(part, hits, work_.search); }, m.search_);
+  const auto* automaton = std::get_if<Automaton>(&m.search_);
+  for (const Occurrence& o : hits)
+    for (uint32_t q = o.pattern; q != search::kNone;
+         q = automaton && automaton->hasChains() ? automaton->shorter(q) : search::kNone)
+      if (!m.lookalikeForm_[q]) return true;
   return false;
 }
 
@@ -199,8 +221,10 @@ void MessageRun::startMasking() {
 
 // One masking: the text, the folded copy if it is kept, the bitset if anyone reads it later,
 // and the step.
-void MessageRun::take(uint32_t entry, std::size_t pos, std::size_t len, bool record) {
+void MessageRun::take(uint32_t entry, std::size_t pos, std::size_t len, bool record,
+                      bool maskState) {
   writeStars(out_ + pos, len);
+  if (disguised_ && maskState) work_.textState.mask(pos, pos + len);
   if (haveFolded_) {
     std::array<uint32_t, 256>& counts = work_.histogram;
     for (std::size_t k = pos; k < pos + len; ++k)
@@ -244,6 +268,8 @@ void MessageRun::applyChained(const Automaton& automaton) {
   std::vector<uint32_t>& ends = g.candidates;  // of the places where the pattern ends
   for (const uint32_t q : occurring) {
     starredUpTo(q);
+    disguisedUpTo(m.patternEntry_[q]);
+    if (leftAlone(q)) continue;
     const std::size_t len = m.patternLength_[q];
     const std::size_t first = g.firstFrom(automaton.walkNumber(q)),
                       last = g.firstFrom(automaton.walkEnd(q));
@@ -367,14 +393,21 @@ void MessageRun::applyGrouped() {
     occ = work_.grouped.data();
   }
   const Occurrence* const occEnd = occ + found.size();
+  groupedFirst_ = occ, groupedLast_ = occEnd;
   while (occ != occEnd) {
     starredUpTo(occ->pattern);
+    disguisedUpTo(matcher_.patternEntry_[occ->pattern]);
     const Occurrence* groupEnd = occ;
     while (groupEnd != occEnd && groupEnd->pattern == occ->pattern) ++groupEnd;
+    if (leftAlone(occ->pattern)) {
+      occ = groupEnd;
+      continue;
+    }
     // The last masking entry leaves no one to read what it masks: it skips the bitset, which
     // matters when occurrences are many.
-    applyGroup(occ, groupEnd,
-               groupEnd != occEnd || nextStarred_ < matcher_.starred_.size() || haveFolded_);
+    applyGroup(
+        occ, groupEnd,
+        groupEnd != occEnd || nextStarred_ < matcher_.starred_.size() || haveFolded_ || disguised_);
     occ = groupEnd;
   }
 }
@@ -386,7 +419,7 @@ void MessageRun::applyGroup(const Occurrence* occ, const Occurrence* groupEnd, b
   const std::size_t len = matcher_.patternLength_[q];
   const bool check = masked_;  // the first masking entry finds nothing masked yet
   std::size_t takenEnd = 0;
-  if (haveFolded_ || steps_ || further_) {
+  if (haveFolded_ || steps_ || further_ || disguised_) {
     for (; occ != groupEnd; ++occ) {
       const std::size_t start = occ->start;
       if (start < takenEnd || (check && anySet(bits_, start, len))) continue;

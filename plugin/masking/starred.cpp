@@ -13,6 +13,7 @@ using search::Occurrence;
 // The entries holding "*" that stand before pattern q in the list (all of them for kNone).
 void MessageRun::starredUpTo(uint32_t q) {
   const Matcher& m = matcher_;
+  if (useDisguises_) return;  // with disguises caught, the index has them
   while (nextStarred_ < m.starred_.size() && m.starred_[nextStarred_].plainBefore <= q) {
     const Matcher::StarredEntry& e = m.starred_[nextStarred_];
     if (e.run != search::kNone) {

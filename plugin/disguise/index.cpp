@@ -1,0 +1,231 @@
+// Where the entries may occur disguised in one message: its skeleton, the search of it, and
+// the places whose text holds a disguise.
+#include "disguise/index.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace filter {
+
+std::size_t disguise::edgeZoneEnd(std::string_view text, const FoldTable& fold) {
+  const std::size_t n = text.size();
+  if (n <= kWindow) return n;
+  const auto at = [&](std::size_t i) { return fold[static_cast<unsigned char>(text[i])]; };
+  std::size_t end = kWindow;
+  while (end < n && end < 2 * kWindow && (isWordChar(at(end)) || at(end) == at(end - 1))) ++end;
+  return end;
+}
+
+void DisguiseIndex::Workspace::releaseLarge() {
+  search.releaseLarge();
+  search::releaseIfLarge(found);
+  search::releaseIfLarge(skeleton);
+  search::releaseIfLarge(kept);
+  search::releaseIfLarge(keptBefore);
+  search::releaseIfLarge(places);
+  search::releaseIfLarge(stretches);
+  search::releaseIfLarge(sorted);
+  search::releaseIfLarge(counting);
+  search::releaseIfLarge(entries);
+  search::releaseIfLarge(first);
+  search::releaseIfLarge(ranges);
+}
+
+namespace {
+// The set bits of x (the builds' baseline has no popcnt instruction).
+int bitCount(uint64_t x) {
+  x -= (x >> 1) & 0x5555555555555555u;
+  x = (x & 0x3333333333333333u) + ((x >> 2) & 0x3333333333333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  return static_cast<int>((x * 0x0101010101010101u) >> 56);
+}
+// The place of the r-th set bit of x (from 0): the byte that holds it by the bytes' counts
+// added up in one multiplication, then the bit within it.
+std::size_t selectBit(uint64_t x, std::size_t r) {
+  uint64_t c = x - ((x >> 1) & 0x5555555555555555u);
+  c = (c & 0x3333333333333333u) + ((c >> 2) & 0x3333333333333333u);
+  c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
+  const uint64_t upTo = c * 0x0101010101010101u;  // byte k: the bits in bytes 0 to k
+  std::size_t byte = 0;
+  while (((upTo >> (8 * byte)) & 0xFF) <= r) ++byte;
+  if (byte > 0) r -= (upTo >> (8 * (byte - 1))) & 0xFF;
+  unsigned bits = static_cast<unsigned>(x >> (8 * byte)) & 0xFF;
+  for (; r > 0; --r) bits &= bits - 1;
+  return 8 * byte + static_cast<std::size_t>(__builtin_ctz(bits));
+}
+}  // namespace
+
+// The message's skeleton (simd.h), and how many stars it holds; keptBefore[w]: how many places
+// before 64 * w were kept, to find where a skeleton character stands.
+void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const {
+  const std::size_t n = text.size(), words = n / 64 + 1;
+  work.skeleton.resize(n + 16);
+  work.kept.resize(words);
+  const std::size_t length = simd::skeleton(
+      level_, reinterpret_cast<const unsigned char*>(text.data()), n, keys_, keyOf_,
+      reinterpret_cast<unsigned char*>(work.skeleton.data()), work.kept.data(), work.stars);
+  work.skeleton.resize(length);
+  work.keptBefore.resize(words + 1);
+  uint32_t before = 0;
+  for (std::size_t w = 0; w < words; ++w)
+    work.keptBefore[w] = before, before += static_cast<uint32_t>(bitCount(work.kept[w]));
+  work.keptBefore[words] = before;
+}
+
+// Where skeleton character k stands in the message (its length for one past the last).
+std::size_t DisguiseIndex::placeOf(const Workspace& work, std::size_t k, std::size_t n) {
+  if (k >= work.skeleton.size()) return n;
+  if (!work.places.empty()) return work.places[k];
+  const auto at = std::upper_bound(work.keptBefore.begin(), work.keptBefore.end(), k);
+  const std::size_t w = static_cast<std::size_t>(at - work.keptBefore.begin()) - 1;
+  return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
+}
+
+// Whether the stretch text[from, to) that a skeleton hit stands for can hold an occurrence
+// that is not exact. It can where it holds a disguise the options catch (a character that is
+// one in itself, as a Latin look-alike, or, with repeats, a run of one character); but a
+// stretch holding a separator the skeleton left out can hold only a spelled-out occurrence
+// (the entries of such hits hold none), whose characters are apart: not where two characters
+// of different keys stand together.
+bool DisguiseIndex::disguisedAt(std::string_view text, std::size_t from, std::size_t to) const {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  bool separated = false;
+  for (std::size_t i = from; i < to && !separated; ++i)
+    separated = keyOf_[t[i]] == simd::kSkeletonDrop;
+  if (separated) {
+    unsigned last = simd::kSkeletonDrop;  // the key of the last character that is no separator
+    bool gap = false;
+    for (std::size_t i = from; i < to; ++i) {
+      const unsigned key = keyOf_[t[i]];
+      if (key == simd::kSkeletonDrop) {
+        gap = true;
+        continue;
+      }
+      if (last != simd::kSkeletonDrop && key != last && !gap) return false;
+      last = key, gap = false;
+    }
+    return true;
+  }
+  for (std::size_t i = from; i < to; ++i)
+    if (disguising_[t[i]] || (disguises_.repeats && i > from && fold_[t[i]] == fold_[t[i - 1]]))
+      return true;
+  return false;
+}
+
+// The stretches where an entry's occurrence that is not exact can start: where its skeleton
+// occurs in the message's and the text it stands for holds a disguise, from the characters its
+// first skeleton character stands for (with the separators left out before them) to the first
+// character of the next one.
+void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const {
+  const std::size_t n = text.size();
+  work.stretches.clear();
+  work.found.clear();
+  // An occurrence of pattern, length keys long, whose first skeleton character is start.
+  const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
+    auto a = static_cast<uint32_t>(placeOf(work, start, n));
+    const auto b = static_cast<uint32_t>(placeOf(work, start + 1, n));
+    // The text it stands for runs to the end of its last character's run.
+    std::size_t end = placeOf(work, start + length - 1, n) + 1;
+    const uint8_t lastKey = keyOf_[static_cast<unsigned char>(text[end - 1])];
+    while (end < n && keyOf_[static_cast<unsigned char>(text[end])] == lastKey) ++end;
+    if (!patternAlways_[pattern] && !disguisedAt(text, a, end)) return;
+    while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
+    for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k)
+      work.stretches.push_back({patternEntries_[k], a, b});
+  };
+  // Many occurrences: every skeleton character's place written out once is quicker than
+  // looking each up.
+  const auto placesIfMany = [&] {
+    work.places.clear();
+    if (work.found.size() < work.skeleton.size() / 64) return;
+    work.places.resize(work.skeleton.size());
+    std::size_t k = 0;
+    for (std::size_t w = 0; w < work.kept.size(); ++w)
+      for (uint64_t bits = work.kept[w]; bits != 0; bits &= bits - 1)
+        work.places[k++] = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
+  };
+  if (const auto* a = std::get_if<Automaton>(&search_)) {
+    a->find(work.skeleton, work.found, work.search);
+    placesIfMany();
+    for (const search::Occurrence& o : work.found) {
+      const std::size_t end = o.start + a->patternLength(o.pattern);
+      for (uint32_t q = o.pattern; q != search::kNone;
+           q = a->hasChains() ? a->shorter(q) : search::kNone)
+        add(q, end - a->patternLength(q), a->patternLength(q));
+    }
+  } else if (const auto* h = std::get_if<HashedSearch>(&search_)) {
+    h->find(work.skeleton, work.found, work.search);
+    placesIfMany();
+    for (const search::Occurrence& o : work.found)
+      add(o.pattern, o.start, h->patternLength(o.pattern));
+  }
+}
+
+// The stretches by entry, in order, joined where they overlap or touch; the entries tried
+// everywhere merged in at their place in the list (those holding "*" may find stars that
+// earlier maskings make, so they are tried whatever the text holds).
+void DisguiseIndex::gather(Workspace& work, std::size_t n) const {
+  std::vector<Workspace::Stretch>& s = work.stretches;
+  const auto byPlace = [](const Workspace::Stretch& x, const Workspace::Stretch& y) {
+    return x.entry != y.entry ? x.entry < y.entry : x.start < y.start;
+  };
+  if (s.size() * 4 < entries_.size()) {
+    std::sort(s.begin(), s.end(), byPlace);
+  } else {
+    // By counting, linear in the stretches; an entry's come in order of place from each of
+    // its (at most two) skeletons, so its own are sorted only when they are not in order.
+    std::vector<uint32_t>& at = work.counting;
+    at.assign(entries_.size() + 1, 0);
+    for (const Workspace::Stretch& x : s) ++at[x.entry + 1];
+    for (std::size_t e = 0; e < entries_.size(); ++e) at[e + 1] += at[e];
+    work.sorted.resize(s.size());
+    for (const Workspace::Stretch& x : s) work.sorted[at[x.entry]++] = x;
+    s.swap(work.sorted);
+    for (std::size_t i = 0; i < s.size();) {
+      std::size_t j = i + 1;
+      bool inOrder = true;
+      for (; j < s.size() && s[j].entry == s[i].entry; ++j) inOrder &= s[j - 1].start <= s[j].start;
+      if (!inOrder)
+        std::sort(s.begin() + static_cast<std::ptrdiff_t>(i),
+                  s.begin() + static_cast<std::ptrdiff_t>(j), byPlace);
+      i = j;
+    }
+  }
+  work.entries.clear(), work.first.clear(), work.ranges.clear();
+  std::size_t next = 0;  // of everywhere_
+  const auto everywhereBefore = [&](uint32_t e) {
+    for (; next < everywhere_.size() && everywhere_[next] < e; ++next) {
+      work.entries.push_back(everywhere_[next]);
+      work.first.push_back(static_cast<uint32_t>(work.ranges.size()));
+      work.ranges.push_back({0, static_cast<uint32_t>(n)});
+    }
+  };
+  for (std::size_t i = 0; i < s.size();) {
+    const uint32_t e = s[i].entry;
+    everywhereBefore(e);
+    work.entries.push_back(e);
+    work.first.push_back(static_cast<uint32_t>(work.ranges.size()));
+    for (; i < s.size() && s[i].entry == e; ++i) {
+      if (work.ranges.size() > work.first.back() && s[i].start <= work.ranges.back().end)
+        work.ranges.back().end = std::max(work.ranges.back().end, s[i].end);
+      else
+        work.ranges.push_back({s[i].start, s[i].end});
+    }
+  }
+  everywhereBefore(search::kNone);
+  work.first.push_back(static_cast<uint32_t>(work.ranges.size()));
+}
+
+void DisguiseIndex::find(Workspace& work, std::string_view text, std::size_t edge) const {
+  work.stretches.clear();
+  edge = std::min(edge, text.size());
+  if (entries_.empty() || text.empty()) {
+    work.entries.clear(), work.first.assign(1, 0), work.ranges.clear();
+    return;
+  }
+  buildSkeleton(work, text.substr(0, edge));
+  findStretches(work, text.substr(0, edge));
+  gather(work, text.size());
+}
+
+}  // namespace filter

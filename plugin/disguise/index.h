@@ -1,0 +1,147 @@
+// Where the entries of a list may occur disguised (rules.h says what occurs where): the index
+// the list's matcher (masking/mask.h) consults when filter.ini's disguises are on, so that its
+// one procedure takes the disguised occurrences in along with the exact ones.
+//
+// How it stays fast: every occurrence of an entry without "*", in the text as any earlier
+// maskings left it, shows in the message's skeleton (simd.h: each character's coarse key, the
+// same for characters that can match; separators left out with spaced; a key like the one just
+// before it left out, so that a run shows once) as the entry's own skeleton, or, spelled out,
+// as the keys of its characters one by one. One search of the skeleton for every entry's
+// skeletons (the automaton or the hashed form) gives the places where an occurrence can
+// start. Of those, a place whose stretch of text has no disguise at all in it (no character
+// left out of the skeleton, no Latin letter, digit, "@" or "ё") can only hold an exact
+// occurrence, or one of the entry's look-alike form (the matcher searches both as exact
+// patterns): it is not handed on. So only the few places that hold a disguise are tried with
+// the rules, and an entry that has none in a message costs nothing here. Entries holding "*"
+// (their stars may be those of earlier maskings) and entries without a skeleton of their own
+// are tried everywhere.
+#ifndef FILTER_PLUGIN_DISGUISE_INDEX_H
+#define FILTER_PLUGIN_DISGUISE_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "disguise/entry_search.h"
+#include "disguise/rules.h"
+#include "search/automaton.h"
+#include "search/hashed.h"
+#include "search/options.h"
+#include "simd/simd.h"
+
+namespace filter {
+
+namespace disguise {
+
+// Disguised occurrences count only when they lie wholly within a message's first this many
+// characters, its window (exact ones count anywhere); the conditions they need (a character
+// standing alone, a whole run, a word holding a Cyrillic letter) are judged on the whole
+// message, looking past the edge as far as the word or run it cuts goes.
+inline constexpr std::size_t kWindow = std::size_t{1} << 16;
+
+// Where that judging ends: the window, then the rest of the word or run its edge cuts, as far
+// as kWindow more characters at most; text's length when it is no longer than the window.
+std::size_t edgeZoneEnd(std::string_view text, const FoldTable& fold);
+
+}  // namespace disguise
+
+class DisguiseIndex {
+ public:
+  static constexpr std::size_t kWindow = disguise::kWindow;
+
+  DisguiseIndex() = default;  // holds nothing
+  // From the entries as eachEntry hands them over. options choose the skeleton's search form
+  // as they do the matcher's. allowList: the entries are allow.txt's, each of which counts on
+  // its own (one that holds an earlier one allows more than it, so none is left out); else the
+  // entries that can never mask (they hold an earlier short entry whose occurrences no masking
+  // can make) are left out.
+  DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
+                const search::Options& options = {}, const FoldTable& fold = cp1251::kFold,
+                bool allowList = false);
+
+  bool empty() const { return entries_.empty(); }
+  const Disguises& disguises() const { return disguises_; }
+  search::Form form() const;
+  simd::Level level() const { return level_; }
+
+  // An entry of the index: the list entry it is, and its text as the rules read it.
+  std::size_t listEntry(std::size_t k) const { return entries_[k].list; }
+  // The index entry of list entry e, or search::kNone when the index left it out.
+  std::size_t indexOf(std::size_t e) const;
+  disguise::EntryText textOf(std::size_t k) const;
+  bool holdsStars(std::size_t k) const { return entries_[k].stars > 0; }
+
+  // Working space of one message, kept by the caller from call to call.
+  struct Workspace {
+    search::Workspace search;
+    std::vector<search::Occurrence> found;
+    std::string skeleton;
+    std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
+    std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
+    std::vector<uint32_t> places;      // per skeleton character its place, when written out
+    std::size_t stars = 0;             // in the skeleton's text
+    struct Stretch {
+      uint32_t entry, start, end;
+    };
+    std::vector<Stretch> stretches, sorted;
+    std::vector<uint32_t> counting;
+    // What find() gives: the entries to try (index entries, in list order), each with its
+    // places, ranges[first[j], first[j + 1]); an entry tried everywhere has one range, the
+    // whole text.
+    std::vector<uint32_t> entries, first;
+    std::vector<disguise::Range> ranges;
+    void releaseLarge();
+  };
+
+  // The entries that may have an occurrence in text that is not exact, starting within
+  // text[0, edge), and where: into work.entries, work.first and work.ranges.
+  void find(Workspace& work, std::string_view text, std::size_t edge) const;
+
+ private:
+  struct Entry {
+    uint32_t list;          // index into the word list
+    uint32_t offset, size;  // of its folded and mapped texts in folded_ and mapped_
+    uint32_t stars;         // how many "*" it holds
+    bool wordOnly;          // made only of word characters: lookalikes apply
+    bool spaceable;         // two or more characters, no separator, no "*": spaced applies
+    bool everywhere;        // no skeleton of its own: looked for over the whole text
+    bool starPair = false;  // holds "**"
+  };
+
+  // Building (build.cpp).
+  void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
+  void dropContaining(std::vector<std::string>& skeletons);
+  void buildSkeletonSearch(std::vector<std::string>& skeletons, const search::Options& options);
+  std::string skeletonOf(std::string_view folded, bool collapse) const;
+  void chooseSkeletonKeys(const search::Options& options);
+
+  // One message (index.cpp).
+  static std::size_t placeOf(const Workspace& work, std::size_t k, std::size_t n);
+  void buildSkeleton(Workspace& work, std::string_view text) const;
+  void findStretches(Workspace& work, std::string_view text) const;
+  bool disguisedAt(std::string_view text, std::size_t from, std::size_t to) const;
+  void gather(Workspace& work, std::size_t n) const;
+
+  Disguises disguises_;
+  FoldTable fold_ = cp1251::kFold;
+  simd::SkeletonKeys keys_{};
+  simd::KeyTable keyOf_{};  // message byte -> its skeleton key
+  // Per message byte: whether it is a disguise in itself (a Latin letter, digit, "@" or ё with
+  // lookalikes; a separator with spaced).
+  std::array<bool, 256> disguising_{};
+  simd::Level level_ = simd::Level::Off;
+  std::vector<Entry> entries_;
+  std::vector<uint32_t> everywhere_;  // the entries looked for everywhere
+  std::string folded_, mapped_;
+  std::variant<std::monostate, Automaton, HashedSearch> search_;
+  std::vector<uint32_t> patternFirst_;  // per skeleton pattern, and one past: into patternEntries_
+  std::vector<uint32_t> patternEntries_;
+  std::vector<uint8_t> patternAlways_;  // per skeleton pattern: its hits always handed on
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_DISGUISE_INDEX_H

@@ -1,0 +1,67 @@
+// The filter init builds from the files beside the module and every message runs through: the
+// list's matcher (with filter.ini's disguises, if any), allow.txt and the settings. The module's
+// entry points and the word tools (--check, --explain, filtercheck.exe) all mask through it.
+#ifndef FILTER_PLUGIN_MASKING_FILTER_H
+#define FILTER_PLUGIN_MASKING_FILTER_H
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "list/settings.h"
+#include "masking/allow.h"
+#include "masking/mask.h"
+#include "search/options.h"
+#include "simd/simd.h"
+#include "text/cp1251.h"
+
+namespace filter {
+
+class Filter {
+ public:
+  Filter() = default;  // masks nothing
+  // From the list's entries and allow.txt's lines (none when allow is null), with settings;
+  // level as search::Options says, for every part built.
+  Filter(const search::EachEntry& list, const search::EachEntry* allow, const Settings& settings,
+         const FoldTable& fold = cp1251::kFold, std::optional<simd::Level> level = {});
+
+  const Settings& settings() const { return settings_; }
+  const Matcher& matcher() const { return matcher_; }
+  const AllowList& allow() const { return allow_; }
+
+  // Working space of one message, kept by the caller from call to call (one per caller, never
+  // used by two calls at once).
+  struct Workspace {
+    Matcher::Workspace matcher;
+    AllowList::Workspace allow;
+    // Gives back what a long message grew past search::kKeptWorkingSpace.
+    void releaseLarge() { matcher.releaseLarge(), allow.releaseLarge(); }
+  };
+
+  // What the tools ask of a message besides its text: every masking that starts among the
+  // first limit characters, in the order performed, each with the allow.txt line (from 1)
+  // that undid it, or 0.
+  struct Traced {
+    MaskStep step;
+    std::size_t undoneBy;
+  };
+
+  // Masks message as the host is handed it: result views its first limit characters masked,
+  // the maskings allow.txt covers undone (the message itself when nothing changes there, the
+  // workspace otherwise, valid until the next call with it). Returns whether a masking stays
+  // anywhere in the message: then the beep and the notice are due. Memory running out for
+  // allow.txt's part masks the message as if there were no allow.txt (it only ever unmasks);
+  // any other failure of memory is thrown.
+  bool run(Workspace& work, std::string_view message, std::size_t limit, std::string_view& result,
+           std::vector<Traced>* trace = nullptr) const;
+
+ private:
+  Settings settings_;
+  Matcher matcher_;
+  AllowList allow_;
+};
+
+}  // namespace filter
+
+#endif  // FILTER_PLUGIN_MASKING_FILTER_H
