@@ -275,6 +275,55 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
   }
 }
 
+// The window's edge: with a small window, so that the literal procedure can judge texts past
+// it, the matcher and allow.txt agree with the rule (an occurrence that is not exact counts when
+// it lies wholly within the window, judged on the whole text; exact ones count anywhere):
+// roots, spelled-out roots, runs and allowed stretches across the edge.
+TEST(DisguiseDifferential, TheWindowsEdgeAsTheRuleSays) {
+  std::mt19937 rng(31337 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::string alpha = cp("хуйаь") + "xa@ .-";
+  const auto word = [&](std::size_t n) {
+    std::string s(n, ' ');
+    for (char& ch : s) ch = alpha[pick(alpha.size())];
+    return s;
+  };
+  const std::vector<std::string> optionSets = {"l", "r", "s", "lr", "ls", "rs", "lrs"};
+  for (int round = 0; round < 1500; ++round) {
+    const std::size_t window = 4 + pick(20);
+    WordList list, allowed;
+    for (std::size_t i = 1 + pick(4); i > 0; --i) list.push_back(word(1 + pick(3)));
+    for (std::size_t i = pick(3); i > 0; --i) allowed.push_back(word(1 + pick(5)));
+    const std::string text = word(window - 3 + pick(window + 6));
+    const Disguises d = parse(optionSets[round % optionSets.size()]);
+    const LiteralDisguises literal(d, window);
+    const MaskResult slow =
+        allowed.empty() ? literal.mask(text, list) : literal.maskAllowing(text, list, allowed);
+    Matcher::Options options;
+    options.window = window;
+    const Matcher m = withDisguises(list, d, options);
+    const MaskResult fast =
+        allowed.empty()
+            ? m.mask(text)
+            : AllowList(allowed, cp1251::kFold, AllowList::kPiece, d, window).mask(m, text);
+    ASSERT_EQ(fast.text, slow.text)
+        << "round " << round << " window " << window << " options "
+        << optionSets[round % optionSets.size()] << " list " << ::testing::PrintToString(list)
+        << " allowed " << ::testing::PrintToString(allowed) << " text '" << text << "'";
+    ASSERT_EQ(fast.masked, slow.masked) << "round " << round;
+    // The first characters only: the same, and the same notice.
+    const std::size_t limit = pick(text.size() + 1);
+    const MaskResult cut =
+        allowed.empty()
+            ? m.mask(text, nullptr, limit)
+            : AllowList(allowed, cp1251::kFold, AllowList::kPiece, d, window).mask(m, text, limit);
+    ASSERT_EQ(cut.text, slow.text.substr(0, limit)) << "round " << round << " limit " << limit;
+    ASSERT_EQ(cut.masked, slow.masked) << "round " << round << " limit " << limit;
+  }
+}
+
 // A long message with a disguised root or two: the skeleton's places are then looked up
 // one by one (not all written out), here at every offset within a word of 64 places and
 // across words. The filler holds no root in any disguise (no root has ы or э).

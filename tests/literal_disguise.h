@@ -1,8 +1,11 @@
 // The masking procedure with disguises caught, exactly as the README states it and step by
 // step: for each entry in list order, every place of the text (as earlier maskings left it)
 // is tried for every kind of occurrence, the leftmost (at one place the longest) is masked,
-// and the whole search starts again. Slow and plain on purpose, and written apart from the
-// module's rules (no shared tables), so that the tests compare two readings of the rules.
+// and the whole search starts again. The window rule: an occurrence that is not exact counts
+// only when it lies wholly within the text's first window characters; its conditions are
+// judged on the whole text; exact occurrences count anywhere. Slow and plain on purpose, and
+// written apart from the module's rules (no shared tables), so that the tests compare two readings
+// of the rules.
 #ifndef FILTER_TESTS_LITERAL_DISGUISE_H
 #define FILTER_TESTS_LITERAL_DISGUISE_H
 
@@ -20,7 +23,8 @@ namespace filter::testing {
 
 class LiteralDisguises {
  public:
-  explicit LiteralDisguises(const Disguises& d) : d_(d) {}
+  explicit LiteralDisguises(const Disguises& d, std::size_t window = SIZE_MAX)
+      : d_(d), window_(window) {}
 
   // The text masked with every entry of list, and the maskings made.
   MaskResult mask(std::string_view text, const WordList& list,
@@ -147,10 +151,13 @@ class LiteralDisguises {
 
   std::size_t longest(const std::string& f, const std::string& e, std::size_t p) const {
     std::size_t best = std::string::npos;
-    const auto take = [&](std::size_t end) {
+    const auto exact = [&](std::size_t end) {
       if (end != std::string::npos && (best == std::string::npos || end > best)) best = end;
     };
-    if (f.compare(p, e.size(), e) == 0 && p + e.size() <= f.size()) take(p + e.size());
+    const auto take = [&](std::size_t end) {
+      if (end != std::string::npos && end <= window_) exact(end);
+    };
+    if (f.compare(p, e.size(), e) == 0 && p + e.size() <= f.size()) exact(p + e.size());
     const bool wordOnly = std::all_of(
         e.begin(), e.end(), [](char c) { return wordChar(static_cast<unsigned char>(c)); });
     if (d_.lookalikes && wordOnly) take(lookalikeAt(f, e, p));
@@ -203,6 +210,7 @@ class LiteralDisguises {
   }
 
   Disguises d_;
+  std::size_t window_;
 };
 
 }  // namespace filter::testing

@@ -781,6 +781,61 @@ TEST_F(WordFileTest, LongMessageWithDisguises) {
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 
+// The window's edge (65,536 characters): an exact root across it still counts; a spelled-out
+// root that ends at it is judged with what follows (here a letter, so it is no root); allowed
+// stretches across it are exact ones, and count. Each as with no filter.ini, where it applies.
+TEST_F(WordFileTest, TheWindowsEdgeWithTheDisguisesOn) {
+  const std::string softSigns = cp("ь");
+  const auto repeated = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t k = 0; k < n; ++k) s += softSigns;
+    return s;
+  };
+  struct Case {
+    const char* name;
+    std::string ini, allow, message;
+    bool notice;
+  };
+  const std::vector<Case> cases = {
+      {"RootAcrossTheEdge", "repeats = on\n", "", repeated(65535) + cp("хуй"), true},
+      {"RootAcrossTheEdgeAllOn", kAll, "", repeated(65535) + cp("хуй"), true},
+      {"SpelledOutUpToTheEdgeThenALetter", "spaced = on\n", "",
+       repeated(65530) + cp(" х у й") + cp("ня"), false},
+      {"AllowedAcrossTheEdge", "repeats = on\n", cp("команд"), repeated(65534) + cp("команда"),
+       false},
+      {"AllowedAcrossTheEdgeNoSettings", "", cp("команд"), repeated(65534) + cp("команда"), false},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "filter.ini"), fs::remove(dir.path() / "allow.txt");
+    if (!c.ini.empty()) writeFile(dir.path() / "filter.ini", c.ini);
+    if (!c.allow.empty()) writeFile(dir.path() / "allow.txt", c.allow);
+    writeFile(wordFile(), "");
+    auto m = load();
+    ASSERT_EQ(initOutcome(*m), "ok") << c.name;
+    sayTextCalls().clear();
+    std::string out;
+    captureStderr([&] { out = m->process(c.message); });
+    EXPECT_EQ(out, c.message.substr(0, QV_OUT_CHARS)) << c.name;
+    EXPECT_EQ(sayTextCalls().size(), c.notice ? 1u : 0u) << c.name;
+  }
+  // A spelled-out root whose last letter stands at the edge, followed by a letter: nothing of
+  // it is masked, not even in the part the host is handed.
+  writeFile(dir.path() / "filter.ini", "spaced = on\n");
+  fs::remove(dir.path() / "allow.txt");
+  std::string message(14990, '.');
+  message += cp(" х");
+  message += std::string(65536 - message.size() - 3, ' ');
+  message += cp("у й") + cp("ня");
+  ASSERT_EQ(message.size(), 65538u);
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  sayTextCalls().clear();
+  std::string out;
+  captureStderr([&] { out = m->process(message); });
+  EXPECT_EQ(out, message.substr(0, QV_OUT_CHARS));
+  EXPECT_TRUE(sayTextCalls().empty());
+}
+
 // Absent, or a link to nothing: everything as without it; never created.
 TEST_F(WordFileTest, SettingsFileAbsentChangesNothing) {
   fs::create_symlink(dir.path() / "nowhere", dir.path() / "filter.ini");

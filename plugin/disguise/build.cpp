@@ -14,8 +14,9 @@ using disguise::isWordChar;
 using disguise::lookalike;
 
 DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
-                             const search::Options& options, const FoldTable& fold, bool allowList)
-    : disguises_(disguises), fold_(fold) {
+                             const search::Options& options, const FoldTable& fold, bool allowList,
+                             std::size_t window)
+    : disguises_(disguises), fold_(fold), window_(std::max<std::size_t>(window, 1)) {
   chooseSkeletonKeys(options);
   std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
   uint32_t list = 0;
@@ -193,12 +194,13 @@ void DisguiseIndex::buildSkeletonSearch(std::vector<std::string>& skeletons,
       patterns.kind.push_back(search::Kind::Plain);
     }
     patternEntries_.push_back(items[i].second);
-    // An entry holding a separator that the skeleton leaves out stands for more text than
-    // its skeleton's hit shows: its hits are always handed on.
+    // An entry holding a character that is a disguise in itself (a separator the skeleton
+    // leaves out, a Latin look-alike) may occur disguised where the text holds none (more
+    // text than its skeleton's hit shows; Cyrillic letters for its Latin ones): its hits are
+    // always handed on.
     const Entry& e = entries_[items[i].second];
-    if (disguises_.spaced)
-      for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k)
-        patternAlways_.back() = isSeparator(static_cast<unsigned char>(folded_[k]));
+    for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k)
+      patternAlways_.back() = disguising_[static_cast<unsigned char>(folded_[k])];
   }
   patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
   std::vector<std::pair<std::string_view, uint32_t>>().swap(items);

@@ -104,7 +104,7 @@ struct Range {
 
 class EntrySearch {
  public:
-  // Occurrences that are not exact count only when they end by edge (DisguiseIndex::kWindow);
+  // Occurrences that are not exact count only when they end by edge (the window's);
   // exact ones anywhere in the text.
   EntrySearch(const Disguises& d, const EntryText& e, TextState& text, std::size_t edge = SIZE_MAX)
       : d_(d),

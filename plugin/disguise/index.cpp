@@ -7,12 +7,13 @@
 
 namespace filter {
 
-std::size_t disguise::edgeZoneEnd(std::string_view text, const FoldTable& fold) {
+std::size_t disguise::edgeZoneEnd(std::string_view text, const FoldTable& fold,
+                                  std::size_t window) {
   const std::size_t n = text.size();
-  if (n <= kWindow) return n;
+  if (n <= window) return n;
   const auto at = [&](std::size_t i) { return fold[static_cast<unsigned char>(text[i])]; };
-  std::size_t end = kWindow;
-  while (end < n && end < 2 * kWindow && (isWordChar(at(end)) || at(end) == at(end - 1))) ++end;
+  std::size_t end = window;
+  while (end < n && end < 2 * window && (isWordChar(at(end)) || at(end) == at(end - 1))) ++end;
   return end;
 }
 

@@ -9,12 +9,12 @@
 // as the keys of its characters one by one. One search of the skeleton for every entry's
 // skeletons (the automaton or the hashed form) gives the places where an occurrence can
 // start. Of those, a place whose stretch of text has no disguise at all in it (no character
-// left out of the skeleton, no Latin letter, digit, "@" or "ё") can only hold an exact
-// occurrence, or one of the entry's look-alike form (the matcher searches both as exact
-// patterns): it is not handed on. So only the few places that hold a disguise are tried with
-// the rules, and an entry that has none in a message costs nothing here. Entries holding "*"
-// (their stars may be those of earlier maskings) and entries without a skeleton of their own
-// are tried everywhere.
+// left out of the skeleton, no Latin letter, digit, "@" or "ё"), of an entry that has none
+// either, can only hold an exact occurrence (which the matcher's own search finds): it is not
+// handed on; nor is one whose letters stand together across a separator. So only the few places
+// that hold a disguise are tried with the rules, and an entry that has none in a message costs
+// nothing here. Entries holding "*" (their stars may be those of earlier maskings) and entries
+// without a skeleton of their own are tried everywhere.
 #ifndef FILTER_PLUGIN_DISGUISE_INDEX_H
 #define FILTER_PLUGIN_DISGUISE_INDEX_H
 
@@ -42,9 +42,10 @@ namespace disguise {
 // message, looking past the edge as far as the word or run it cuts goes.
 inline constexpr std::size_t kWindow = std::size_t{1} << 16;
 
-// Where that judging ends: the window, then the rest of the word or run its edge cuts, as far
-// as kWindow more characters at most; text's length when it is no longer than the window.
-std::size_t edgeZoneEnd(std::string_view text, const FoldTable& fold);
+// Where that judging ends: the window (window characters), then the rest of the word or run its
+// edge cuts, as far as window more characters at most; text's length when it is no longer than
+// the window.
+std::size_t edgeZoneEnd(std::string_view text, const FoldTable& fold, std::size_t window);
 
 }  // namespace disguise
 
@@ -58,14 +59,20 @@ class DisguiseIndex {
   // its own (one that holds an earlier one allows more than it, so none is left out); else the
   // entries that can never mask (they hold an earlier short entry whose occurrences no masking
   // can make) are left out.
+  // window: kWindow, or a smaller one for the tests of its edge.
   DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
                 const search::Options& options = {}, const FoldTable& fold = cp1251::kFold,
-                bool allowList = false);
+                bool allowList = false, std::size_t window = kWindow);
 
   bool empty() const { return entries_.empty(); }
   const Disguises& disguises() const { return disguises_; }
   search::Form form() const;
   simd::Level level() const { return level_; }
+  std::size_t window() const { return window_; }
+  // edgeZoneEnd() for this index's window.
+  std::size_t zoneEnd(std::string_view text) const {
+    return disguise::edgeZoneEnd(text, fold_, window_);
+  }
 
   // An entry of the index: the list entry it is, and its text as the rules read it.
   std::size_t listEntry(std::size_t k) const { return entries_[k].list; }
@@ -127,6 +134,7 @@ class DisguiseIndex {
 
   Disguises disguises_;
   FoldTable fold_ = cp1251::kFold;
+  std::size_t window_ = kWindow;
   simd::SkeletonKeys keys_{};
   simd::KeyTable keyOf_{};  // message byte -> its skeleton key
   // Per message byte: whether it is a disguise in itself (a Latin letter, digit, "@" or ё with

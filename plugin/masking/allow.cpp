@@ -7,7 +7,7 @@
 namespace filter {
 
 AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece,
-                     const Disguises& disguises, const search::Options& options)
+                     const Disguises& disguises, const search::Options& options, std::size_t window)
     : fold_(fold), disguises_(disguises), piece_(std::max<std::size_t>(piece, 1)) {
   // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
   // here a longer stretch allows more, so the entries go in longest first (then only exact
@@ -20,28 +20,13 @@ AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold,
     if (e.empty()) return;
     if (texts.text.size() + e.size() >= search::kNone)
       throw std::length_error("allow list too large");
-    const std::size_t from = texts.text.size();
     appendFolded(e, texts.text, fold);
     texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
     texts.kind.push_back(search::Kind::Plain);  // "*" here is a character like any other
     line.push_back(static_cast<uint32_t>(i));
-    // With lookalikes, the line's look-alike form (as the list's entries have theirs).
-    if (!disguises_.lookalikes) return;
-    std::string form;
-    bool words = true, differs = false;
-    for (std::size_t k = from; k < texts.text.size(); ++k) {
-      const auto c = static_cast<unsigned char>(texts.text[k]);
-      words &= disguise::isWordChar(c);
-      differs |= disguise::lookalike(c) != c;
-      form.push_back(static_cast<char>(disguise::lookalike(c)));
-    }
-    if (!words || !differs) return;
-    texts.text += form;
-    texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
-    texts.kind.push_back(search::Kind::Plain);
-    line.push_back(static_cast<uint32_t>(i));
   });
-  if (disguises_.any()) disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true);
+  if (disguises_.any())
+    disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true, window);
   std::vector<uint32_t> order(texts.size());
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
@@ -104,17 +89,16 @@ void AllowList::findStretches(Workspace& work, std::string_view text, std::size_
 void AllowList::findDisguised(Workspace& work, std::string_view text) const {
   work.disguised.clear();
   if (disguised_.empty() || text.empty()) return;
-  const std::size_t upTo =
-      std::min(text.size(), disguise::edgeZoneEnd(text, fold_) + 1 + maxLength_);
+  const std::size_t upTo = std::min(text.size(), disguised_.zoneEnd(text) + 1 + maxLength_);
   const std::string_view part = text.substr(0, upTo);
   DisguiseIndex::Workspace& dw = work.disguise;
-  disguised_.find(dw, part, std::min(upTo, DisguiseIndex::kWindow));
+  disguised_.find(dw, part, std::min(upTo, disguised_.window()));
   if (dw.entries.empty()) return;
   work.state.read(part, fold_, disguised_.level());
   for (std::size_t j = 0; j < dw.entries.size(); ++j) {
     const std::size_t k = dw.entries[j];
     const disguise::EntryText entry = disguised_.textOf(k);
-    const disguise::EntrySearch search(disguises_, entry, work.state, DisguiseIndex::kWindow);
+    const disguise::EntrySearch search(disguises_, entry, work.state, disguised_.window());
     for (uint32_t r = dw.first[j]; r < dw.first[j + 1]; ++r)
       for (uint32_t p = dw.ranges[r].start; p < dw.ranges[r].end; ++p)
         if (const std::size_t to = search.longestAt(p); to != disguise::kNoMatch)

@@ -46,14 +46,15 @@ class AllowList {
   // they do, only within a message's window; exact occurrences count anywhere).
   AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold = cp1251::kFold,
             std::size_t piece = kPiece, const Disguises& disguises = {},
-            const search::Options& options = {});
+            const search::Options& options = {}, std::size_t window = disguise::kWindow);
   explicit AllowList(const WordList& entries, const FoldTable& fold = cp1251::kFold,
-                     std::size_t piece = kPiece, const Disguises& disguises = {})
+                     std::size_t piece = kPiece, const Disguises& disguises = {},
+                     std::size_t window = disguise::kWindow)
       : AllowList(
             [&](const Matcher::EntryVisitor& visit) {
               for (const std::string& e : entries) visit(e);
             },
-            fold, piece, disguises) {}
+            fold, piece, disguises, {}, window) {}
 
   bool empty() const { return entries_ == 0; }
 

@@ -3,13 +3,12 @@
 // their place in the list order.
 //
 // Why the result is the procedure's (disguise/rules.h): an entry's occurrences in the text as
-// the earlier maskings left it are its exact ones, its look-alike form's exact ones (both
-// found by the one search of the patterns), and those whose stretch of text holds a disguise,
-// which start where the index says. An entry with none of the last kind in the message, whose
-// look-alike form does not occur either, has only exact occurrences: the plain procedure
-// applies them (run.cpp). Any other is searched by the rules from all those places, the exact
-// ones among them, so that the leftmost (at one place the longest) of all its kinds is masked
-// first and the search goes on from there.
+// the earlier maskings left it are its exact ones (found by the one search of the patterns) and
+// those that are not exact, which start where the index says (disguise/index.h). An entry with
+// none of the last kind in the message has only exact occurrences: the plain procedure applies
+// them (run.cpp). Any other is searched by the rules from all those places, the exact ones
+// among them, so that the leftmost (at one place the longest) of all its kinds is masked first
+// and the search goes on from there.
 #include <algorithm>
 
 #include "masking/run.h"
@@ -21,45 +20,22 @@ using disguise::Range;
 
 std::size_t Matcher::decidesUpTo(std::string_view text) const {
   if (!disguisesOn()) return text.size();
-  return std::min(text.size(), disguise::edgeZoneEnd(text, fold_) + 1 + maxLength());
+  return std::min(text.size(), disguised_.zoneEnd(text) + 1 + maxLength());
 }
 
 // The entries to search by the rules in this message, in list order: those the index gives
-// places for (or tries everywhere), and those whose look-alike form occurs. Their patterns are
-// diverted from the plain procedure. The text state they read is made only when there is one.
+// places for (or tries everywhere). Their patterns are diverted from the plain procedure. The text
+// state they read is made only when there is one.
 void MessageRun::findDisguised() {
   const Matcher& m = matcher_;
   const DisguiseIndex& index = m.disguised_;
   DisguiseIndex::Workspace& dw = work_.disguise;
-  index.find(dw, text_, std::min(text_.size(), DisguiseIndex::kWindow));
+  index.find(dw, text_, std::min(text_.size(), index.window()));
   std::vector<Matcher::Workspace::Disguised>& order = work_.disguisedOrder;
   order.clear();
   for (std::size_t j = 0; j < dw.entries.size(); ++j)
     order.push_back({static_cast<uint32_t>(index.listEntry(dw.entries[j])), dw.entries[j],
                      static_cast<uint32_t>(j)});
-  // Entries whose look-alike form occurs: the index knows them unless it left them out as
-  // never masking.
-  const std::size_t given = order.size();
-  for (const search::Occurrence& o : work_.found)
-    for (uint32_t q = o.pattern; q != search::kNone;) {
-      if (m.lookalikeForm_[q]) {
-        const std::size_t k = index.indexOf(m.patternEntry_[q]);
-        if (k != search::kNone)
-          order.push_back({m.patternEntry_[q], static_cast<uint32_t>(k), search::kNone});
-      }
-      const auto* automaton = std::get_if<Automaton>(&m.search_);
-      q = automaton && automaton->hasChains() ? automaton->shorter(q) : search::kNone;
-    }
-  if (order.size() > given) {
-    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
-      return a.listEntry != b.listEntry ? a.listEntry < b.listEntry
-                                        : a.candidate < b.candidate;  // the index's first
-    });
-    order.erase(
-        std::unique(order.begin(), order.end(),
-                    [](const auto& a, const auto& b) { return a.listEntry == b.listEntry; }),
-        order.end());
-  }
   if (order.empty()) return;
   disguised_ = true;
   if (++work_.divertEpoch == 0) {
@@ -109,14 +85,14 @@ void MessageRun::addExactStarts(uint32_t q, std::vector<Range>& ranges) const {
 }
 
 // One entry searched by the rules: from the places the index gives (all of them for one
-// holding "*", from its stars), and its own and its look-alike form's exact occurrences.
+// holding "*", from its stars), and its exact occurrences.
 void MessageRun::maskDisguised(std::size_t k, std::size_t candidate) {
   const Matcher& m = matcher_;
   const DisguiseIndex& index = m.disguised_;
   const DisguiseIndex::Workspace& dw = work_.disguise;
   const auto entry = static_cast<uint32_t>(index.listEntry(k));
   const disguise::EntryText text = index.textOf(k);
-  disguise::EntrySearch search(m.disguises_, text, work_.textState, DisguiseIndex::kWindow);
+  disguise::EntrySearch search(m.disguises_, text, work_.textState, index.window());
   const auto sink = [&](std::size_t p, std::size_t to) { takeSearched(entry, p, to - p); };
   if (text.stars > 0) {
     search.maskByStars(sink);
@@ -132,7 +108,7 @@ void MessageRun::maskDisguised(std::size_t k, std::size_t candidate) {
       m.patternEntry_.begin());
   const auto byStart = [](const Range& a, const Range& b) { return a.start < b.start; };
   for (; q < m.patternEntry_.size() && m.patternEntry_[q] == entry; ++q) {
-    // Each pattern's places come in order (grouped), or by groups (chained): merged in.
+    // The pattern's places come in order (grouped), or by groups (chained): merged in.
     const std::size_t from = ranges.size();
     addExactStarts(static_cast<uint32_t>(q), ranges);
     const auto mid = ranges.begin() + static_cast<std::ptrdiff_t>(from);

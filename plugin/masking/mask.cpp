@@ -91,14 +91,14 @@ Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& 
 
 Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldTable& fold)
     : fold_(fold), disguises_(options.disguises) {
-  std::vector<uint32_t> entryOf;
-  std::vector<uint8_t> isForm;
-  search::Entries folded = sortEntries(eachEntry, entryOf, isForm);
-  buildSearch(folded, entryOf, isForm, options);
-  numberPatterns(folded, entryOf, isForm);
+  std::vector<uint32_t> entryOf;  // per entry kept: its index in the list
+  search::Entries folded = sortEntries(eachEntry, entryOf);
+  buildSearch(folded, entryOf, options);
+  numberPatterns(folded, entryOf);
   findStarredRuns();
   if (disguises_.any()) {
-    disguised_ = DisguiseIndex(eachEntry, disguises_, options.search(), fold_);
+    disguised_ =
+        DisguiseIndex(eachEntry, disguises_, options.search(), fold_, false, options.window);
   } else {
     chooseOneCharEntries(folded);
   }
@@ -106,8 +106,7 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
 
 // The entries that can mask, folded, one after another, with their kinds; the others only
 // noted as inactive (runs of empty lines as one note).
-search::Entries Matcher::sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf,
-                                     std::vector<uint8_t>& isForm) {
+search::Entries Matcher::sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf) {
   search::Entries folded;
   std::size_t n = 0;
   eachEntry([&](std::string_view e) {
@@ -130,29 +129,10 @@ search::Entries Matcher::sortEntries(const EachEntry& eachEntry, std::vector<uin
     }
     if (folded.text.size() + e.size() >= search::kNone)
       throw std::length_error("word list too large");
-    const std::size_t from = folded.text.size();
     appendFolded(e, folded.text, fold_);
     folded.start.push_back(static_cast<uint32_t>(folded.text.size()));
     folded.kind.push_back(plain ? Kind::Plain : Kind::Starred);
     entryOf.push_back(static_cast<uint32_t>(i));
-    isForm.push_back(0);
-    // With lookalikes, an entry of word characters also occurs wherever its look-alike form
-    // does (each character through lookalike()): a pattern of its own, right after it.
-    if (!plain || !disguises_.lookalikes) return;
-    std::string form;
-    bool words = true, differs = false;
-    for (std::size_t k = from; k < folded.text.size(); ++k) {
-      const auto c = static_cast<unsigned char>(folded.text[k]);
-      words &= disguise::isWordChar(c);
-      differs |= disguise::lookalike(c) != c;
-      form.push_back(static_cast<char>(disguise::lookalike(c)));
-    }
-    if (!words || !differs) return;
-    folded.text += form;
-    folded.start.push_back(static_cast<uint32_t>(folded.text.size()));
-    folded.kind.push_back(Kind::Plain);
-    entryOf.push_back(static_cast<uint32_t>(i));
-    isForm.push_back(1);
   });
   return folded;
 }
@@ -162,7 +142,7 @@ search::Entries Matcher::sortEntries(const EachEntry& eachEntry, std::vector<uin
 // lists too large for one automaton of everything). The entries a form or the pruning finds
 // can never mask are noted.
 void Matcher::buildSearch(search::Entries& folded, const std::vector<uint32_t>& entryOf,
-                          const std::vector<uint8_t>& isForm, const Options& options) {
+                          const Options& options) {
   std::vector<search::Contained> contained;
   if (!Automaton::fits(folded)) dropContainingShort(folded, contained, fold_);
   const bool automaton =
@@ -172,23 +152,19 @@ void Matcher::buildSearch(search::Entries& folded, const std::vector<uint32_t>& 
                                options.level.has_value());
   else
     search_.emplace<HashedSearch>(folded, contained, fold_);
-  // A look-alike form left out says nothing of its entry, nor does a form contain one.
   for (const auto& c : contained)
-    if (!isForm[c.entry] && !isForm[c.other])
-      inactive_.push_back({entryOf[c.entry], Inactive::Reason::Contains, entryOf[c.other], 1});
+    inactive_.push_back({entryOf[c.entry], Inactive::Reason::Contains, entryOf[c.other], 1});
   std::sort(inactive_.begin(), inactive_.end(),
             [](const Inactive& a, const Inactive& b) { return a.entry < b.entry; });
 }
 
 // Pattern ids in list order, as the forms number them; the entries holding "*" remember where
 // they stand among them, and which characters they need.
-void Matcher::numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf,
-                             const std::vector<uint8_t>& isForm) {
+void Matcher::numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf) {
   for (std::size_t k = 0; k < folded.size(); ++k) {
     const std::string_view f = folded[k];
     if (folded.kind[k] == Kind::Plain) {
       patternEntry_.push_back(entryOf[k]);
-      lookalikeForm_.push_back(isForm[k]);
       patternLength_.push_back(static_cast<uint32_t>(f.size()));
       sumLength_ += f.size() - 1;
     } else if (folded.kind[k] == Kind::Starred) {

@@ -72,6 +72,9 @@ class Matcher {
     // The disguises caught (filter.ini): none, the procedure above; any, the same procedure
     // with their occurrences taken in beside the exact ones (disguise/rules.h).
     Disguises disguises;
+    // Disguised occurrences count within a message's first window characters (the tests of its
+    // edge take a small one).
+    std::size_t window = disguise::kWindow;
     search::Options search() const { return {form, table, level}; }
   };
 
@@ -229,13 +232,10 @@ class Matcher {
   std::size_t maxLength() const;  // of the entries kept
 
   // The steps of building the matcher from a list (mask.cpp).
-  // entryOf: per entry kept, its index in the list; isForm: whether it is a look-alike form.
-  search::Entries sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf,
-                              std::vector<uint8_t>& isForm);
+  search::Entries sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf);
   void buildSearch(search::Entries& folded, const std::vector<uint32_t>& entryOf,
-                   const std::vector<uint8_t>& isForm, const Options& options);
-  void numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf,
-                      const std::vector<uint8_t>& isForm);
+                   const Options& options);
+  void numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf);
   void findStarredRuns();
   void chooseOneCharEntries(const search::Entries& folded);
 
@@ -268,12 +268,9 @@ class Matcher {
   // folding to the character of one, at most simd::kMaxBytes of them.
   std::vector<unsigned char> oneCharBytes_;
   std::array<bool, 256> isOneCharByte_{};
-  // With disguises caught: the list's disguise index, and per pattern whether it is an entry's
-  // look-alike form (lookalike() of every character, a second pattern of the same entry,
-  // right after its own: wherever it occurs exactly the entry occurs by lookalikes).
+  // With disguises caught: the list's disguise index.
   Disguises disguises_;
   DisguiseIndex disguised_;
-  std::vector<uint8_t> lookalikeForm_;
   std::size_t sumLength_ = 0;   // over the "*"-free entries kept: their lengths less one
   std::size_t starredMax_ = 0;  // the longest entry holding "*"
 };

@@ -193,21 +193,10 @@ bool MessageRun::maskedFurther() const {
   return false;
 }
 
-// Whether a pattern occurs in part, past the window: with look-alike forms, one other than
-// those (past the window no disguise counts).
+// Whether a pattern occurs in part.
 bool MessageRun::occursPast(std::string_view part) const {
-  const Matcher& m = matcher_;
-  if (!m.disguisesOn())
-    return std::visit([&](const auto& s) { return s.occursIn(part, work_.search); }, m.search_);
-  std::vector<Occurrence>& hits = work_.grouped;
-  hits.clear();
-  std::visit([&](const auto& s) { s.find(part, hits, work_.search); }, m.search_);
-  const auto* automaton = std::get_if<Automaton>(&m.search_);
-  for (const Occurrence& o : hits)
-    for (uint32_t q = o.pattern; q != search::kNone;
-         q = automaton && automaton->hasChains() ? automaton->shorter(q) : search::kNone)
-      if (!m.lookalikeForm_[q]) return true;
-  return false;
+  return std::visit([&](const auto& s) { return s.occursIn(part, work_.search); },
+                    matcher_.search_);
 }
 
 // The masked text starts as the message (or as the one-character pass left it), in the same
@@ -269,7 +258,7 @@ void MessageRun::applyChained(const Automaton& automaton) {
   for (const uint32_t q : occurring) {
     starredUpTo(q);
     disguisedUpTo(m.patternEntry_[q]);
-    if (leftAlone(q)) continue;
+    if (diverted(q)) continue;
     const std::size_t len = m.patternLength_[q];
     const std::size_t first = g.firstFrom(automaton.walkNumber(q)),
                       last = g.firstFrom(automaton.walkEnd(q));
@@ -399,7 +388,7 @@ void MessageRun::applyGrouped() {
     disguisedUpTo(matcher_.patternEntry_[occ->pattern]);
     const Occurrence* groupEnd = occ;
     while (groupEnd != occEnd && groupEnd->pattern == occ->pattern) ++groupEnd;
-    if (leftAlone(occ->pattern)) {
+    if (diverted(occ->pattern)) {
       occ = groupEnd;
       continue;
     }

@@ -54,11 +54,6 @@ class MessageRun {
   bool diverted(uint32_t pattern) const {
     return disguised_ && work_.diverted[pattern] == work_.divertEpoch;
   }
-  // Whether the plain procedure leaves pattern alone: it is searched by the rules in this
-  // message, or it is a look-alike form, which occurs only as its entry's disguise.
-  bool leftAlone(uint32_t pattern) const {
-    return diverted(pattern) || matcher_.lookalikeForm_[pattern];
-  }
   bool occursPast(std::string_view part) const;
   void takeSearched(uint32_t entry, std::size_t pos, std::size_t len);
 
