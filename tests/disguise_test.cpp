@@ -72,6 +72,8 @@ const DisguiseCase kDisguiseCases[] = {
     {"AtForA", "l", {}, "м@нда", "****а"},
     {"YoForYe", "l", {}, "ёбаный", "***ный"},
     {"ZeroForO", "l", {}, "г0вн0", "****0"},
+    // Latin p looks like р (er), not п: the literal procedure had it so (the fuzzer found it).
+    {"LatinPForEr", "l", {"р"}, "pfсu-бп", "*fсu-бп"},
     {"AllLatinLeftAsItIs", "lrs", {}, "debate kebab eBay Sebastian", "debate kebab eBay Sebastian"},
     {"LatinRootStillExact", "lrs", {}, "fuck", "****"},
     {"KeepsTheMessagesOwnCharacters", "l", {}, "Ну xуйня!", "Ну ***ня!"},

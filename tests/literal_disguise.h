@@ -93,7 +93,7 @@ class LiteralDisguises {
   }
   static unsigned char mapped(unsigned char c) {
     const std::string_view from = "abcehkmoptxy0346@";
-    const std::string to = cp1251::fromUtf8("абсенкмоптхуозчба");
+    const std::string to = cp1251::fromUtf8("абсенкмортхуозчба");
     if (const std::size_t k = from.find(static_cast<char>(c)); k != std::string_view::npos)
       return static_cast<unsigned char>(to[k]);
     if (c == 0xB8) return 0xE5;  // ё
