@@ -18,7 +18,7 @@ DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises
                              std::size_t window)
     : disguises_(disguises), fold_(fold), window_(std::max<std::size_t>(window, 1)) {
   chooseSkeletonKeys(options);
-  std::vector<std::string> skeletons;  // per entry (empty for those looked for everywhere)
+  Skeletons skeletons;
   uint32_t list = 0;
   eachEntry([&](std::string_view e) {
     if (list == search::kNone) throw std::length_error("word list too long");
@@ -33,7 +33,7 @@ DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises
 // occurrence of the longer one holds one (its characters, runs, mapped characters or lone
 // characters are the shorter one's too). A masking can make an occurrence only by leaving a
 // character alone: so with spaced, only entries spaced does not apply to count.
-void DisguiseIndex::dropContaining(std::vector<std::string>& skeletons) {
+void DisguiseIndex::dropContaining(Skeletons& skeletons) {
   constexpr std::size_t kShort = 8;
   search::Entries sources;
   std::vector<uint32_t> sourceEntry;
@@ -66,28 +66,31 @@ void DisguiseIndex::dropContaining(std::vector<std::string>& skeletons) {
            q = automaton.hasChains() ? automaton.shorter(q) : search::kNone)
         drop = patternEntry[q] < e;
     if (drop) continue;
-    if (kept != e) entries_[kept] = entries_[e], skeletons[kept] = std::move(skeletons[e]);
+    if (kept != e) {
+      entries_[kept] = entries_[e];
+      for (int k = 0; k < 3; ++k) skeletons.at[3 * kept + k] = skeletons.at[3 * e + k];
+    }
     ++kept;
   }
   entries_.resize(kept);
   entries_.shrink_to_fit();
-  skeletons.resize(kept);
+  skeletons.at.resize(3 * kept);
 }
 
-void DisguiseIndex::addEntry(std::string_view e, uint32_t list,
-                             std::vector<std::string>& skeletons) {
+void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skeletons) {
   Entry entry{list,
               static_cast<uint32_t>(folded_.size()),
               static_cast<uint32_t>(e.size()),
+              search::kNone,
               0,
               true,
               e.size() >= 2,
               false};
-  bool onlyStars = true;
+  bool onlyStars = true, mappedDiffers = false;
   for (const char c : e) {
     const auto f = fold_[static_cast<unsigned char>(c)];
     folded_.push_back(static_cast<char>(f));
-    mapped_.push_back(static_cast<char>(lookalike(f)));
+    mappedDiffers |= lookalike(f) != f;
     const bool star = f == '*';
     entry.stars += star;
     onlyStars &= star;
@@ -95,29 +98,41 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list,
     entry.spaceable &= !star && !isSeparator(f);
   }
   if (onlyStars) {  // empty or only "*": never masks anything
-    folded_.resize(entry.offset), mapped_.resize(entry.offset);
+    folded_.resize(entry.offset);
     return;
   }
-  entry.starPair =
-      std::string_view(folded_).substr(entry.offset).find("**") != std::string_view::npos;
   if (folded_.size() >= search::kNone) throw std::length_error("word list too large");
   const std::string_view text = std::string_view(folded_).substr(entry.offset, entry.size);
-  std::string skeleton = skeletonOf(text, true);
-  entry.everywhere = entry.stars > 0 || skeleton.empty();
+  // The mapped text is kept only where it differs from the folded one (a few entries).
+  if (mappedDiffers && disguises_.lookalikes) {
+    entry.mapped = static_cast<uint32_t>(mapped_.size());
+    for (const char c : text)
+      mapped_.push_back(static_cast<char>(lookalike(static_cast<unsigned char>(c))));
+  }
+  entry.starPair = text.find("**") != std::string_view::npos;
+  skeletons.at.push_back(static_cast<uint32_t>(skeletons.text.size()));
+  skeletonOf(text, true, skeletons.text);
+  const std::size_t collapsedEnd = skeletons.text.size();
+  entry.everywhere = entry.stars > 0 || collapsedEnd == skeletons.at.back();
+  skeletons.at.push_back(static_cast<uint32_t>(collapsedEnd));
   // Spelled out, each character of the entry is one lone character (or run) with separators
   // between: in the skeleton, each its own.
   if (!entry.everywhere && disguises_.spaced && entry.spaceable) {
-    const std::string spelled = skeletonOf(text, false);
-    if (spelled != skeleton) skeleton += '\xFE' + spelled;  // no key is 0xFE
+    skeletonOf(text, false, skeletons.text);
+    const std::string_view all = skeletons.text;
+    if (all.substr(collapsedEnd) ==
+        all.substr(skeletons.at[skeletons.at.size() - 2],
+                   collapsedEnd - skeletons.at[skeletons.at.size() - 2]))
+      skeletons.text.resize(collapsedEnd);  // the same: once is enough
   }
-  skeletons.push_back(std::move(skeleton));
+  if (skeletons.text.size() >= search::kNone) throw std::length_error("word list too large");
+  skeletons.at.push_back(static_cast<uint32_t>(skeletons.text.size()));
   entries_.push_back(entry);
 }
 
-// The skeleton of a folded text, as the message's is made (simd.h); without collapsing, every
-// character's key that is kept.
-std::string DisguiseIndex::skeletonOf(std::string_view folded, bool collapse) const {
-  std::string s;
+// The skeleton of a folded text, as the message's is made (simd.h), appended to s; without
+// collapsing, every character's key that is kept.
+void DisguiseIndex::skeletonOf(std::string_view folded, bool collapse, std::string& s) const {
   unsigned last = 0xFE;
   for (const char c : folded) {
     const unsigned k = keyOf_[static_cast<unsigned char>(c)];
@@ -125,7 +140,6 @@ std::string DisguiseIndex::skeletonOf(std::string_view folded, bool collapse) co
       s.push_back(static_cast<char>(k));
     last = k;
   }
-  return s;
 }
 
 // The skeleton's keys: the coarse ones of simd.h, found through the fold table and lookalike()
@@ -162,49 +176,53 @@ void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
 
 // The distinct skeletons, longest first (so that none contains an earlier one and the search
 // form keeps them all), and for each the entries that have it.
-void DisguiseIndex::buildSkeletonSearch(std::vector<std::string>& skeletons,
-                                        const search::Options& options) {
+void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Options& options) {
   // (skeleton, entry) for every skeleton an entry has, sorted longest first, then by text, so
   // that equal ones stand together (a sort: a list of millions takes no node per entry).
-  std::vector<std::pair<std::string_view, uint32_t>> items;
+  struct Item {
+    uint32_t offset, length, entry;
+  };
+  std::vector<Item> items;
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     if (entries_[e].everywhere) {
       everywhere_.push_back(static_cast<uint32_t>(e));
       continue;
     }
-    const std::string_view both = skeletons[e];
-    const std::size_t mark = both.find('\xFE');
-    items.emplace_back(both.substr(0, mark), static_cast<uint32_t>(e));
-    if (mark != std::string_view::npos)
-      items.emplace_back(both.substr(mark + 1), static_cast<uint32_t>(e));
+    for (int which = 0; which < 2; ++which)
+      if (const std::string_view s = skeletons.of(e, which); !s.empty())
+        items.push_back({skeletons.at[3 * e + which], static_cast<uint32_t>(s.size()),
+                         static_cast<uint32_t>(e)});
   }
   if (items.empty()) return;
-  std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
-    if (a.first.size() != b.first.size()) return a.first.size() > b.first.size();
-    return a.first != b.first ? a.first < b.first : a.second < b.second;
+  const std::string_view all = skeletons.text;
+  const auto text = [&](const Item& i) { return all.substr(i.offset, i.length); };
+  std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
+    if (a.length != b.length) return a.length > b.length;
+    const int c = text(a).compare(text(b));
+    return c != 0 ? c < 0 : a.entry < b.entry;
   });
   search::Entries patterns;
   patternFirst_.push_back(0);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i == 0 || items[i].first != items[i - 1].first) {
+    if (i == 0 || text(items[i]) != text(items[i - 1])) {
       if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
       patternAlways_.push_back(0);
-      patterns.text.append(items[i].first);
+      patterns.text.append(text(items[i]));
       patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
       patterns.kind.push_back(search::Kind::Plain);
     }
-    patternEntries_.push_back(items[i].second);
+    patternEntries_.push_back(items[i].entry);
     // An entry holding a character that is a disguise in itself (a separator the skeleton
     // leaves out, a Latin look-alike) may occur disguised where the text holds none (more
     // text than its skeleton's hit shows; Cyrillic letters for its Latin ones): its hits are
     // always handed on.
-    const Entry& e = entries_[items[i].second];
+    const Entry& e = entries_[items[i].entry];
     for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k)
       patternAlways_.back() = disguising_[static_cast<unsigned char>(folded_[k])];
   }
   patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
-  std::vector<std::pair<std::string_view, uint32_t>>().swap(items);
-  std::vector<std::string>().swap(skeletons);
+  std::vector<Item>().swap(items);
+  skeletons = {};
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
   std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
@@ -231,7 +249,9 @@ std::size_t DisguiseIndex::indexOf(std::size_t e) const {
 disguise::EntryText DisguiseIndex::textOf(std::size_t k) const {
   const Entry& e = entries_[k];
   const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + e.offset;
-  const auto* mapped = reinterpret_cast<const unsigned char*>(mapped_.data()) + e.offset;
+  const auto* mapped = e.mapped == search::kNone
+                           ? folded
+                           : reinterpret_cast<const unsigned char*>(mapped_.data()) + e.mapped;
   return {folded, mapped, e.size, e.stars, e.wordOnly, e.spaceable, e.starPair};
 }
 

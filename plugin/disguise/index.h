@@ -110,7 +110,8 @@ class DisguiseIndex {
  private:
   struct Entry {
     uint32_t list;          // index into the word list
-    uint32_t offset, size;  // of its folded and mapped texts in folded_ and mapped_
+    uint32_t offset, size;  // of its folded text in folded_
+    uint32_t mapped;        // of its mapped text in mapped_, or search::kNone: the folded one
     uint32_t stars;         // how many "*" it holds
     bool wordOnly;          // made only of word characters: lookalikes apply
     bool spaceable;         // two or more characters, no separator, no "*": spaced applies
@@ -118,11 +119,20 @@ class DisguiseIndex {
     bool starPair = false;  // holds "**"
   };
 
-  // Building (build.cpp).
-  void addEntry(std::string_view entry, uint32_t list, std::vector<std::string>& skeletons);
-  void dropContaining(std::vector<std::string>& skeletons);
-  void buildSkeletonSearch(std::vector<std::string>& skeletons, const search::Options& options);
-  std::string skeletonOf(std::string_view folded, bool collapse) const;
+  // Building (build.cpp): the entries' skeletons, one after another; per entry where its
+  // skeleton starts, where its spelled-out one starts (its end when it has none), its end.
+  struct Skeletons {
+    std::string text;
+    std::vector<uint32_t> at;
+    std::string_view of(std::size_t e, int which) const {
+      return std::string_view(text).substr(at[3 * e + which],
+                                           at[3 * e + which + 1] - at[3 * e + which]);
+    }
+  };
+  void addEntry(std::string_view entry, uint32_t list, Skeletons& skeletons);
+  void dropContaining(Skeletons& skeletons);
+  void buildSkeletonSearch(Skeletons& skeletons, const search::Options& options);
+  void skeletonOf(std::string_view folded, bool collapse, std::string& s) const;
   void chooseSkeletonKeys(const search::Options& options);
 
   // One message (index.cpp).

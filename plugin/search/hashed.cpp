@@ -59,16 +59,26 @@ HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Containe
   }
   if (length_.empty()) return;
 
-  // The groups: patterns with the same first q characters, q the shortest length.
-  q_ = *std::min_element(length_.begin(), length_.end());
+  groupPatterns();
+  keepShortOnes();
+}
+
+// The groups: patterns with the same first q characters, q the shortest length, or kGroupChars
+// when some are shorter, so that one short pattern does not put all the others in a few large
+// groups (each compared in full wherever its first characters stand); the shorter ones are
+// kept apart (keepShortOnes).
+void HashedSearch::groupPatterns() {
+  const std::size_t shortest = *std::min_element(length_.begin(), length_.end());
+  q_ = shortest >= kGroupChars ? shortest : std::min(kGroupChars, maxLength_);
   const std::size_t patterns = length_.size();
   groupBits_ = 1;
   while ((std::size_t{1} << groupBits_) < 2 * patterns + 2) ++groupBits_;
   groupSlots_.assign(std::size_t{1} << groupBits_, kNone);
   const std::size_t groupMask = groupSlots_.size() - 1;
-  std::vector<uint32_t> groupOf(patterns);
+  std::vector<uint32_t> groupOf(patterns, kNone);
   std::vector<uint32_t> groupLead;  // per group: its first pattern, for comparing texts
   for (uint32_t p = 0; p < patterns; ++p) {
+    if (length_[p] < q_) continue;
     const auto* t = reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]);
     uint64_t h = 0;
     for (std::size_t k = 0; k < q_; ++k) h = h * kHashBase + t[k];
@@ -87,11 +97,13 @@ HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Containe
   }
   const std::size_t groups = groupHash_.size();
   groupFirst_.assign(groups + 1, 0);
-  for (uint32_t p = 0; p < patterns; ++p) ++groupFirst_[groupOf[p] + 1];
+  for (uint32_t p = 0; p < patterns; ++p)
+    if (groupOf[p] != kNone) ++groupFirst_[groupOf[p] + 1];
   for (std::size_t g = 0; g < groups; ++g) groupFirst_[g + 1] += groupFirst_[g];
-  members_.resize(patterns);
+  members_.resize(groupFirst_[groups]);
   std::vector<uint32_t> fill(groupFirst_.begin(), groupFirst_.end() - 1);
-  for (uint32_t p = 0; p < patterns; ++p) members_[fill[groupOf[p]]++] = p;
+  for (uint32_t p = 0; p < patterns; ++p)
+    if (groupOf[p] != kNone) members_[fill[groupOf[p]]++] = p;
   for (std::size_t g = 0; g < groups; ++g)
     std::stable_sort(members_.begin() + groupFirst_[g], members_.begin() + groupFirst_[g + 1],
                      [&](uint32_t a, uint32_t b) { return length_[a] < length_[b]; });
@@ -107,17 +119,53 @@ HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Containe
   }
 }
 
+// The patterns shorter than q: for each length, a bit for each value of that many bytes (at
+// most 2^24 of them), and a table from the bytes to the pattern (the patterns are distinct).
+void HashedSearch::keepShortOnes() {
+  std::size_t count = 0;
+  for (uint32_t p = 0; p < length_.size(); ++p) {
+    if (length_[p] >= q_) continue;
+    if (shortBits_[length_[p] - 1].empty())
+      shortBits_[length_[p] - 1].assign((std::size_t{1} << (8 * length_[p])) / 64 + 1, 0);
+    ++count;
+  }
+  if (count == 0) return;
+  shortSlotBits_ = 1;
+  while ((std::size_t{1} << shortSlotBits_) < 2 * count + 2) ++shortSlotBits_;
+  shortSlots_.assign(std::size_t{1} << shortSlotBits_, {kNone, kNone});
+  for (uint32_t p = 0; p < length_.size(); ++p) {
+    if (length_[p] >= q_) continue;
+    const uint32_t key =
+        shortKey(reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]), length_[p]);
+    std::vector<uint64_t>& bits = shortBits_[length_[p] - 1];
+    const uint32_t value = key & 0xFFFFFF;
+    bits[value >> 6] |= uint64_t{1} << (value & 63);
+    std::size_t slot = slotOf(key, shortSlotBits_);
+    while (shortSlots_[slot].first != kNone) slot = (slot + 1) & (shortSlots_.size() - 1);
+    shortSlots_[slot] = {key, p};
+  }
+}
+
+// The pattern of key (shortKey()), which one of the bit sets holds.
+uint32_t HashedSearch::shortPattern(uint32_t key) const {
+  for (std::size_t slot = slotOf(key, shortSlotBits_);;
+       slot = (slot + 1) & (shortSlots_.size() - 1))
+    if (shortSlots_[slot].first == key) return shortSlots_[slot].second;
+}
+
 std::size_t HashedSearch::memoryBytes() const {
   return sizeof(*this) + text_.capacity() +
          (offset_.capacity() + length_.capacity() + groupSlots_.capacity() +
-          groupFirst_.capacity() + members_.capacity()) *
+          groupFirst_.capacity() + members_.capacity() + 2 * shortSlots_.capacity()) *
              sizeof(uint32_t) +
-         (groupFilter_.capacity() + groupHash_.capacity()) * sizeof(uint64_t);
+         (groupFilter_.capacity() + groupHash_.capacity() + shortBits_[0].capacity() +
+          shortBits_[1].capacity() + shortBits_[2].capacity()) *
+             sizeof(uint64_t);
 }
 
 template <class OnHit>
 void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit onHit) const {
-  if (length_.empty() || text.size() < q_) return;
+  if (length_.empty() || text.empty()) return;
   std::string& folded = work.folded;
   folded.resize(text.size());
   foldInto(text, folded.data(), fold_);
@@ -127,28 +175,36 @@ void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit on
   uint64_t top = 1;  // kHashBase^(q-1)
   for (std::size_t k = 1; k < q; ++k) top *= kHashBase;
   uint64_t h = 0;
-  for (std::size_t k = 0; k < q; ++k) h = h * kHashBase + t[k];
+  for (std::size_t k = 0; k < std::min(q, n); ++k) h = h * kHashBase + t[k];
   const uint64_t* filter = groupFilter_.data();
-  for (std::size_t p = 0;; ++p) {
+  for (std::size_t p = 0; p < n; ++p) {
+    // The short patterns first, shorter ones first.
+    for (uint32_t len = 1; len < std::min(q, kGroupChars) && p + len <= n; ++len) {
+      const std::vector<uint64_t>& bits = shortBits_[len - 1];
+      if (bits.empty()) continue;
+      const uint32_t key = shortKey(t + p, len), value = key & 0xFFFFFF;
+      if ((bits[value >> 6] >> (value & 63) & 1) &&
+          !onHit(search::Occurrence{shortPattern(key), static_cast<uint32_t>(p)}))
+        return;
+    }
+    if (p + q > n) continue;
+    if (p > 0) h = (h - t[p - 1] * top) * kHashBase + t[p + q - 1];
     const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
-    if ((filter[bit >> 6] >> (bit & 63)) & 1) {
-      for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
-           slot = (slot + 1) & groupMask) {
-        const uint32_t g = groupSlots_[slot];
-        if (groupHash_[g] != h) continue;
-        // The group's patterns, shortest first: each compared in full where it fits.
-        for (uint32_t k = groupFirst_[g]; k < groupFirst_[g + 1]; ++k) {
-          const uint32_t pattern = members_[k];
-          const uint32_t len = length_[pattern];
-          if (p + len > n) break;
-          if (std::memcmp(text_.data() + offset_[pattern], t + p, len) == 0 &&
-              !onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)}))
-            return;
-        }
+    if (!((filter[bit >> 6] >> (bit & 63)) & 1)) continue;
+    for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
+         slot = (slot + 1) & groupMask) {
+      const uint32_t g = groupSlots_[slot];
+      if (groupHash_[g] != h) continue;
+      // The group's patterns, shortest first: each compared in full where it fits.
+      for (uint32_t k = groupFirst_[g]; k < groupFirst_[g + 1]; ++k) {
+        const uint32_t pattern = members_[k];
+        const uint32_t len = length_[pattern];
+        if (p + len > n) break;
+        if (std::memcmp(text_.data() + offset_[pattern], t + p, len) == 0 &&
+            !onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)}))
+          return;
       }
     }
-    if (p + q >= n) break;
-    h = (h - t[p] * top) * kHashBase + t[p + q];
   }
 }
 

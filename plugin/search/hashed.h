@@ -1,9 +1,11 @@
 // The hashed form of the matcher's search, for word lists whose automaton table would be too
 // large: the "*"-free entries grouped by their first q characters (q the shortest entry's
-// length), and one rolling hash of q characters over the folded message. A place whose hash
-// is that of some group (a bit in a small filter, then the group table) has the group's
-// entries compared there in full. Memory is proportional to the list; time to the message
-// length, plus the comparisons at the places where a group's first q characters stand.
+// length, but at most four), and one rolling hash of q characters over the folded message. A
+// place whose hash is that of some group (a bit in a small filter, then the group table) has
+// the group's entries compared there in full. Entries shorter than q (one to three
+// characters) are looked up at each place by their bytes in a bit set per length. Memory is
+// proportional to the list; time to the message length, plus the comparisons at the places where a
+// group's first q characters stand.
 #ifndef FILTER_PLUGIN_SEARCH_HASHED_H
 #define FILTER_PLUGIN_SEARCH_HASHED_H
 
@@ -45,7 +47,11 @@ class HashedSearch {
   std::vector<uint32_t> offset_;  // per pattern: where its text starts in text_
   std::vector<uint32_t> length_;  // per pattern
   std::size_t maxLength_ = 0;
-  // The groups of patterns by their first q characters.
+  static constexpr std::size_t kGroupChars = 4;
+  void groupPatterns();
+  void keepShortOnes();
+  // The groups of patterns by their first q characters (q: the shortest length, at most
+  // kGroupChars).
   std::size_t q_ = 0;
   std::vector<uint64_t> groupFilter_;  // a bit per value of the top filter bits of a hash
   std::vector<uint32_t> groupSlots_;   // open-addressing table of group ids, by hash
@@ -54,6 +60,17 @@ class HashedSearch {
   std::vector<uint32_t> members_;      // pattern ids, group by group, shorter ones first
   unsigned groupBits_ = 0;
   unsigned filterShift_ = 63;
+  // The patterns shorter than q: per length, a bit for each value of its bytes, and the
+  // pattern of each (key, pattern) in an open-addressing table.
+  std::vector<uint64_t> shortBits_[kGroupChars - 1];
+  std::vector<std::pair<uint32_t, uint32_t>> shortSlots_;
+  unsigned shortSlotBits_ = 0;
+  static uint32_t shortKey(const unsigned char* t, uint32_t len) {
+    uint32_t key = len << 24;
+    for (uint32_t k = 0; k < len; ++k) key |= uint32_t{t[k]} << (8 * k);
+    return key;
+  }
+  uint32_t shortPattern(uint32_t key) const;
   template <class OnHit>
   void scan(std::string_view text, search::Workspace& work, OnHit onHit) const;
 };
