@@ -3,8 +3,11 @@
 #ifndef FILTER_BENCH_BENCH_DATA_H
 #define FILTER_BENCH_BENCH_DATA_H
 
+#include <algorithm>
+#include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "literal_mask.h"
 #include "masking/mask.h"
@@ -53,6 +56,56 @@ inline WordList frequentRoots(std::size_t n, unsigned seed) {
     for (char& c : r) c = letters[letter(rng)];
     roots.push_back(r);
   }
+  return roots;
+}
+
+// Random lines of lowercase Cyrillic letters, from minLen to maxLen of them, until they hold
+// about bytes bytes (with line breaks), fixed seed.
+inline WordList randomLines(std::size_t bytes, std::size_t minLen, std::size_t maxLen,
+                            unsigned seed) {
+  const std::string& kLower = lowerLetters();
+  std::mt19937 rng(seed);
+  WordList lines;
+  for (std::size_t b = 0; b < bytes;) {
+    std::string e(minLen + rng() % (maxLen - minLen + 1), ' ');
+    for (char& c : e) c = kLower[rng() % kLower.size()];
+    b += e.size() + 2;
+    lines.push_back(std::move(e));
+  }
+  return lines;
+}
+
+// The sequence over the 32 letters а-я in which every string of three of them stands once
+// (de Bruijn's), with its first two letters again at the end.
+inline std::string deBruijnOfLetters() {
+  const std::string& kLower = lowerLetters();
+  std::string out;
+  std::vector<int> a(8, 0);
+  const std::function<void(int, int)> step = [&](int t, int p) {
+    if (t > 3) {
+      if (3 % p == 0)
+        for (int j = 1; j <= p; ++j)
+          out += kLower[static_cast<std::size_t>(a[j] < 6 ? a[j] : a[j] + 1)];
+      return;
+    }
+    a[t] = a[t - p];
+    step(t + 1, p);
+    for (int j = a[t - p] + 1; j < 32; ++j) a[t] = j, step(t + 1, t);
+  };
+  step(1, 1);
+  return out + out.substr(0, 2);
+}
+
+// Three-letter roots that all occur in deBruijnOfLetters(), n of them shuffled (fixed seed),
+// behind one made of "ъ" and the first of them, so that the automaton has output chains.
+inline WordList chainedRoots(std::size_t n) {
+  const std::string s = deBruijnOfLetters();
+  WordList roots;
+  for (std::size_t i = 0; i + 3 <= s.size() && roots.size() < n; ++i)
+    roots.push_back(s.substr(i, 3));
+  std::mt19937 rng(41);
+  std::shuffle(roots.begin(), roots.end(), rng);
+  roots.insert(roots.begin(), cp("ъ") + roots.front());
   return roots;
 }
 

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -139,7 +140,7 @@ std::map<std::string, std::string> messages;
 const std::string kDisguises = "lookalikes = on\nrepeats = on\nspaced = on\n";
 
 Setup& makeSetup(const std::string& name, const WordList& fileRoots,
-                 const std::string& allowText = "", const std::string& ini = "") {
+                 const std::string& allowText = "", const std::string& ini = "", int inits = 5) {
   auto s = std::make_unique<Setup>();
   s->name = name;
   s->fileRoots = fileRoots;
@@ -155,7 +156,7 @@ Setup& makeSetup(const std::string& name, const WordList& fileRoots,
   if (!ini.empty()) std::ofstream(s->dir->path() / "filter.ini", std::ios::binary) << ini;
   s->module = std::make_unique<Module>(s->dir->path());
   double best = 1e18;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < inits; ++i) {
     const auto t0 = std::chrono::steady_clock::now();
     s->module->init();
     best = std::min(
@@ -163,7 +164,7 @@ Setup& makeSetup(const std::string& name, const WordList& fileRoots,
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }
   s->initMs = best;
-  s->matcherBytes = Matcher(s->list).memoryBytes();
+  if (inits > 1) s->matcherBytes = Matcher(s->list).memoryBytes();
   setups.push_back(std::move(s));
   return *setups.back();
 }
@@ -324,6 +325,21 @@ int main(int argc, char** argv) {
   Setup& dLengths = makeSetup("9..3008x3000+d", lengths, "", kDisguises);
   Setup& dAllowA = makeSetup("a+allow-a+d", {"a"}, "a", kDisguises);
 
+  // Lists that once froze the chat with the disguises on, or with chained roots.
+  // Three-letter roots that all occur, with output chains, on a de Bruijn sequence.
+  const WordList chained = chainedRoots(15000);
+  Setup& sChained = makeSetup("chained15000", chained);
+  Setup& dShort = makeSetup("short20000+d", randomLines(50000, 2, 3, 43), "", kDisguises);
+  // Random lines of 4-12 letters: the hashed form, with and without the disguises.
+  const WordList hashed2 = randomLines(2u << 20, 4, 12, 44);
+  Setup& sHashed2 = makeSetup("hashed2MB", hashed2, "", "", 1);
+  Setup& dHashed2 = makeSetup("hashed2MB+d", hashed2, "", kDisguises, 1);
+  WordList hashed50 = randomLines(50u << 20, 4, 12, 45);
+  Setup& sHashed50 = makeSetup("hashed50MB", hashed50, "", "", 1);
+  Setup& dHashed50 = makeSetup("hashed50MB+d", hashed50, "", kDisguises, 1);
+  WordList().swap(hashed50);
+  sHashed50.list = {}, dHashed50.list = {};
+
   const std::string clean = proseText(QV_OUT_CHARS, s10k.list, 7);
   messages["clean60"] = proseText(60, s10k.list, 8);
   messages["line60"] = withRoots(messages["clean60"], 1);
@@ -348,6 +364,9 @@ int main(int argc, char** argv) {
   while (dotsThenRoots.size() < 10000000) dotsThenRoots += cp("хер ");
   messages["dots+roots10M"] = dotsThenRoots;
   messages["aaaa10M"] = std::string(10000000, 'a');
+  messages["debruijn15001"] = deBruijnOfLetters().substr(0, QV_OUT_CHARS);
+  messages["prose15001"] = proseText(QV_OUT_CHARS, {}, 12);
+  messages["prose65536"] = proseText(65536, {}, 13);
 
   struct Case {
     Setup* setup;
@@ -377,6 +396,11 @@ int main(int argc, char** argv) {
   cases.push_back({&sLengths, "random1M", false, true});
   cases.push_back({&sAllowZ, "dots+roots10M", false, true});
   cases.push_back({&sAllowA, "aaaa10M", false, true});
+  cases.push_back({&sChained, "debruijn15001", false, true});
+  cases.push_back({&dShort, "prose15001", false, true});
+  cases.push_back({&dShort, "prose65536", false, true});
+  for (Setup* s : {&sHashed2, &dHashed2, &sHashed50, &dHashed50})
+    cases.push_back({s, "prose15001", false, true});
   for (Setup* s : {&d24, &d1k, &d10k})
     for (const char* m : {"clean60", "line60", "roots15001", "clean15001"})
       cases.push_back({s, m, false});
@@ -478,6 +502,11 @@ int main(int argc, char** argv) {
       std::printf("  %-22s %10.0fns %6.2f x\n", (list + "+d/" + m).c_str(),
                   recorder.ns["processor/" + list + "+d/" + m],
                   ratio(list + "+d/" + m, list + "/" + m));
+  std::printf(
+      "\nthe hashed form, every disguise caught against none (goal: at most 2 x, or within the "
+      "hostile bound): 2 MB %.2f x, 50 MB %.2f x\n",
+      ratio("hashed2MB+d/prose15001", "hashed2MB/prose15001"),
+      ratio("hashed50MB+d/prose15001", "hashed50MB/prose15001"));
   const auto floorOf = [&](const std::string& tag) {
     return recorder.ns["processor/" + tag] / recorder.ns["floor/" + tag];
   };

@@ -75,10 +75,13 @@ double perColdCall(Fn fn) {
 struct Loaded {
   QvInitFn init = nullptr;
   QvProcessorFn processor = nullptr;
+  HMODULE handle = nullptr;
+  double initMs = 0;
 };
 
 // A copy of the module in a folder of its own, with words.txt holding roots, initialised.
-Loaded load(const std::string& module, const std::string& name, const WordList& roots) {
+Loaded load(const std::string& module, const std::string& name, const WordList& roots,
+            const std::string& ini = "") {
   char temp[MAX_PATH + 1];
   GetTempPathA(sizeof temp, temp);
   const std::string folder =
@@ -88,13 +91,17 @@ Loaded load(const std::string& module, const std::string& name, const WordList& 
   std::string content;
   for (const std::string& r : roots) content += r + "\r\n";
   std::ofstream(folder + "\\words.txt", std::ios::binary) << content;
+  if (!ini.empty()) std::ofstream(folder + "\\filter.ini", std::ios::binary) << ini;
   HMODULE h = LoadLibraryA((folder + "\\filter.qvx").c_str());
   Loaded l;
   if (!h) return l;
+  l.handle = h;
   l.init = reinterpret_cast<QvInitFn>(reinterpret_cast<void*>(GetProcAddress(h, "init")));
   l.processor =
       reinterpret_cast<QvProcessorFn>(reinterpret_cast<void*>(GetProcAddress(h, "processor")));
+  const double t0 = now();
   if (quorv::callInit(l.init).failed) l.processor = nullptr;
+  l.initMs = (now() - t0) * 1e3;
   return l;
 }
 
@@ -127,17 +134,34 @@ int main(int argc, char** argv) {
     const char* name;
     std::string text;
   };
-  const std::vector<Case> cases = {{"24", &s24, "clean60", clean60},
-                                   {"24", &s24, "line60", withRoots(clean60, 1)},
-                                   {"24", &s24, "roots15001", withRoots(clean, 10)},
-                                   {"24", &s24, "clean15001", clean},
-                                   {"1024", &s1k, "roots15001", withRoots(clean, 10)},
-                                   {"1024", &s1k, "clean15001", clean},
-                                   {"10024", &s10k, "roots15001", withRoots(clean, 10)},
-                                   {"10024", &s10k, "clean15001", clean},
-                                   {"1024ru", &r1k, "manual15001", manual},
-                                   {"10024ru", &r10k, "manualroots15001", withRoots(manual, 10)},
-                                   {"10024ru", &r10k, "manual15001", manual}};
+  std::vector<Case> cases = {{"24", &s24, "clean60", clean60},
+                             {"24", &s24, "line60", withRoots(clean60, 1)},
+                             {"24", &s24, "roots15001", withRoots(clean, 10)},
+                             {"24", &s24, "clean15001", clean},
+                             {"1024", &s1k, "roots15001", withRoots(clean, 10)},
+                             {"1024", &s1k, "clean15001", clean},
+                             {"10024", &s10k, "roots15001", withRoots(clean, 10)},
+                             {"10024", &s10k, "clean15001", clean},
+                             {"1024ru", &r1k, "manual15001", manual},
+                             {"10024ru", &r10k, "manualroots15001", withRoots(manual, 10)},
+                             {"10024ru", &r10k, "manual15001", manual}};
+  // Lists that once froze the chat: chained roots, many short roots with the disguises on,
+  // the hashed form with and without them (the same bytes as the Linux benchmark's).
+  const std::string all = "lookalikes = on\nrepeats = on\nspaced = on\n";
+  const Loaded chained = load(module, "chained", chainedRoots(15000));
+  const Loaded shortRoots = load(module, "short", randomLines(50000, 2, 3, 43), all);
+  WordList lines = randomLines(2u << 20, 4, 12, 44);
+  const Loaded h2 = load(module, "h2", lines), h2d = load(module, "h2d", lines, all);
+  WordList().swap(lines);
+  const std::string prose = proseText(QV_OUT_CHARS, {}, 12), prose64 = proseText(65536, {}, 13);
+  std::vector<Case> hostile = {
+      {"chained15000", &chained, "debruijn15001", deBruijnOfLetters().substr(0, QV_OUT_CHARS)},
+      {"short20000+d", &shortRoots, "prose15001", prose},
+      {"short20000+d", &shortRoots, "prose65536", prose64},
+      {"hashed2MB", &h2, "prose15001", prose},
+      {"hashed2MB+d", &h2d, "prose15001", prose}};
+  for (Case& c : hostile)
+    if (c.module->processor) cases.push_back(std::move(c));
   std::printf("%-22s %12s %12s %10s %12s\n", "list/message", "processor", "floor", "x floor",
               "cold");
   std::vector<char> out(QV_OUT_SIZE);
@@ -148,9 +172,32 @@ int main(int argc, char** argv) {
     static const void* (*volatile scan)(const void*, int, std::size_t) =
         [](const void* p, int b, std::size_t n) -> const void* { return std::memchr(p, b, n); };
     const double f = perCall([&] { scan(c.text.data(), '\x01', c.text.size()); });
-    const double cold = perColdCall([&] { c.module->processor(message.chars(), out.data()); });
+    const bool slow = p > 1e6;  // a hostile list: no cold calls beside it
+    const double cold =
+        slow ? 0 : perColdCall([&] { c.module->processor(message.chars(), out.data()); });
     std::printf("%-22s %10.0fns %10.1fns %10.1f %10.0fns\n",
                 (std::string(c.list) + "/" + c.name).c_str(), p, f, p / f, cold);
+  }
+  // 50 MB of random lines, with and without the disguises: one module at a time (each takes
+  // much of the 32-bit address space), its init timed.
+  for (const bool disguises : {false, true}) {
+    Loaded l;
+    double initMs = 0;
+    {
+      const WordList lines = randomLines(50u << 20, 4, 12, 45);
+      l = load(module, disguises ? "h50d" : "h50", lines, disguises ? all : "");
+      initMs = l.initMs;
+    }
+    const char* name = disguises ? "hashed50MB+d" : "hashed50MB";
+    if (!l.processor) {
+      std::printf("%-22s init failed\n", name);
+    } else {
+      qv::HostStringBuffer message(prose);
+      const double p = perCall([&] { l.processor(message.chars(), out.data()); });
+      std::printf("%-22s %10.0fns   (init %.0f ms)\n", (std::string(name) + "/prose15001").c_str(),
+                  p, initMs);
+    }
+    if (l.handle) FreeLibrary(l.handle);
   }
   return 0;
 }

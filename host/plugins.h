@@ -68,6 +68,27 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out);
 // module calls it only from processor(), only with the notice, 0 and -1.
 int32_t QV_CALL SayText(const char* text, int32_t a, int32_t b);
 
+// The codes of init's failures, each with its message (what the host is told, with the code):
+#define QV_ERR_FILE_NOT_FOUND 2       // "File not found"
+#define QV_ERR_INVALID_FILENAME 3     // "Invalid filename"
+#define QV_ERR_TOO_MANY_OPEN_FILES 4  // "Too many open files"
+#define QV_ERR_FILE_ACCESS_DENIED \
+  5                                         // "File access denied", or with a path: the file is
+                                            // there but cannot be read, "Cannot open file <path>"
+#define QV_ERR_OUT_OF_MEMORY 8              // "I/O error 8": memory ran out building the list
+#define QV_ERR_READ_BEYOND_END_OF_FILE 100  // "Read beyond end of file"
+#define QV_ERR_DISK_FULL 101                // "Disk full"
+#define QV_ERR_INVALID_NUMERIC_INPUT 106    // "Invalid numeric input"
+#define QV_ERR_RESOURCE_NOT_FOUND 1814  // "Resource words not found": the module lacks its roots
+// Any other code c reads "I/O error c": on Windows the system's error code; elsewhere
+// QV_ERR_SYSTEM_BASE plus the errno value (EIO: "I/O error 1005"), so that it never reads as one
+// of the codes above.
+#define QV_ERR_SYSTEM_BASE 1000
+// A failure inside the module that none of the above names (a fault of the module itself, not
+// of the files): "Unexpected error". Bit 29 set, as for codes a program defines, so that it is
+// never a system's error code.
+#define QV_ERR_UNEXPECTED 0x20000001
+
 // On Windows, init() hands a failure to the host as a non-continuable structured exception
 // with this code (RaiseException); its two parameters are the error code (see qv::InOutError
 // below) and a pointer to the zero-terminated message, valid until the next init(); see
@@ -105,13 +126,9 @@ class FileOpenError : public std::runtime_error {
   int code_;
 };
 
-// An input/output failure (the word file could not be created, or not read, or memory ran
-// out), with a code and its message, as filter::IoCode (plugin/boundary/failure.h) names them:
-// 2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
-// 100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input"; any other code
-// c reads "I/O error c": 8 is out of memory; on Windows other codes are the system's error
-// codes, elsewhere 1000 plus the errno value (EIO: "I/O error 1005").
-// The built-in data missing from the module gives code 1814, "Resource words not found".
+// Every other failure of init (the word file could not be created or read, memory ran out, the
+// built-in data is missing, an unexpected fault), with a code and its message as the QV_ERR_
+// codes above name them.
 class InOutError : public std::runtime_error {
  public:
   InOutError(int code, const std::string& message) : std::runtime_error(message), code_(code) {}

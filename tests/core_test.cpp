@@ -111,6 +111,10 @@ TEST(Failure, MessagesByCode) {
   EXPECT_EQ(outOfMemory().message, "I/O error 8");
   EXPECT_EQ(resourceNotFound("words").message, "Resource words not found");
   EXPECT_EQ(fileOpenFailure(13, "/x/words.txt").message, "Cannot open file /x/words.txt");
+  // A failure inside the module has a code of its own, never a system's (bit 29 set).
+  EXPECT_EQ(unexpectedFailure().code, static_cast<int>(QV_ERR_UNEXPECTED));
+  EXPECT_EQ(unexpectedFailure().message, "Unexpected error");
+  EXPECT_NE(unexpectedFailure().code, outOfMemory().code);
 }
 
 // The files init reads stand beside the module: the folder part of its name, up to its last

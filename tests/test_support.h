@@ -10,6 +10,7 @@
 
 #include "list/wordlist.h"
 #include "text/cp1251.h"
+#include "version.h"
 
 namespace filter::testing {
 

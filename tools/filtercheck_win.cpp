@@ -15,6 +15,7 @@
 #include "list/encoding.h"
 #include "list/wordfile.h"
 #include "platform/platform.h"
+#include "platform/win32_text.h"
 #include "plugins.h"
 #include "text/cp1251.h"
 #include "wordcheck.h"
@@ -36,25 +37,11 @@ const char kUsage[] =
     "\n"
     "Without options it checks words.txt beside it.\n";
 
-std::wstring wide(std::string_view text, UINT codePage) {
-  if (text.empty()) return {};
-  const int n =
-      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
-  return w;
-}
+using filter::platform::narrow;
+using filter::platform::wide;
 
 // UTF-16 text as Windows-1251, "?" for what it cannot hold (never a look-alike).
-std::string to1251(std::wstring_view w) {
-  if (w.empty()) return {};
-  const int n = WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(),
-                                    static_cast<int>(w.size()), nullptr, 0, "?", nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(1251, WC_NO_BEST_FIT_CHARS, w.data(), static_cast<int>(w.size()), s.data(), n,
-                      "?", nullptr);
-  return s;
-}
+std::string to1251(std::wstring_view w) { return narrow(w, 1251); }
 
 // Writes UTF-8 text: to a console as UTF-16 (right whatever its code page), elsewhere (a file,
 // a pipe) as the UTF-8 bytes.

@@ -96,8 +96,8 @@ std::optional<filter::Failure> tryBuild() {
     return filter::outOfMemory();
   } catch (const std::length_error&) {
     return filter::listTooLarge();
-  } catch (const std::exception&) {  // nothing else is thrown; nothing may reach the host
-    return filter::outOfMemory();
+  } catch (...) {  // nothing else is thrown, but nothing may reach the host
+    return filter::unexpectedFailure();
   }
 }
 

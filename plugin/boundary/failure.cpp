@@ -12,6 +12,7 @@ std::string ioMessage(int code) {
     case kReadBeyondEndOfFile: return "Read beyond end of file";
     case kDiskFull: return "Disk full";
     case kInvalidNumericInput: return "Invalid numeric input";
+    case kUnexpected: return "Unexpected error";
     default: return "I/O error " + std::to_string(code);
   }
 }

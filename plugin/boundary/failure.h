@@ -5,26 +5,30 @@
 
 #include <string>
 
+#include "plugins.h"
+
 namespace filter {
 
 // Codes of init's input/output errors that have a message of their own; every other code c
 // reads "I/O error c". On Windows any other code is the system's error code; on POSIX systems
 // it is kSystemCodeBase plus the errno value, so that it never reads as one of these.
+// (The codes are the host interface's, host/plugins.h.)
 enum IoCode : int {
-  kFileNotFound = 2,           // "File not found"
-  kInvalidFilename = 3,        // "Invalid filename"
-  kTooManyOpenFiles = 4,       // "Too many open files"
-  kFileAccessDenied = 5,       // "File access denied"
-  kOutOfMemory = 8,            // no message of its own: "I/O error 8"
-  kReadBeyondEndOfFile = 100,  // "Read beyond end of file"
-  kDiskFull = 101,             // "Disk full"
-  kInvalidNumericInput = 106,  // "Invalid numeric input"
+  kFileNotFound = QV_ERR_FILE_NOT_FOUND,                  // "File not found"
+  kInvalidFilename = QV_ERR_INVALID_FILENAME,             // "Invalid filename"
+  kTooManyOpenFiles = QV_ERR_TOO_MANY_OPEN_FILES,         // "Too many open files"
+  kFileAccessDenied = QV_ERR_FILE_ACCESS_DENIED,          // "File access denied"
+  kOutOfMemory = QV_ERR_OUT_OF_MEMORY,                    // no message of its own: "I/O error 8"
+  kReadBeyondEndOfFile = QV_ERR_READ_BEYOND_END_OF_FILE,  // "Read beyond end of file"
+  kDiskFull = QV_ERR_DISK_FULL,                           // "Disk full"
+  kInvalidNumericInput = QV_ERR_INVALID_NUMERIC_INPUT,    // "Invalid numeric input"
+  kUnexpected = static_cast<int>(QV_ERR_UNEXPECTED),      // "Unexpected error"
 };
-inline constexpr int kSystemCodeBase = 1000;
+inline constexpr int kSystemCodeBase = QV_ERR_SYSTEM_BASE;
 
 // Code of the failure "Resource <name> not found" (the built-in data missing from the module):
 // the system's own code for a resource name that is not found.
-inline constexpr int kResourceNotFound = 1814;
+inline constexpr int kResourceNotFound = QV_ERR_RESOURCE_NOT_FOUND;
 
 struct Failure {
   enum class Kind {
@@ -56,6 +60,9 @@ inline Failure outOfMemory() { return inOutFailure(kOutOfMemory); }
 // The list is too large for the matcher's 32-bit indices (billions of entries or bytes): the
 // host is told the same as for memory running out, which is what it amounts to.
 inline Failure listTooLarge() { return inOutFailure(kOutOfMemory); }
+
+// A failure inside the module none of the others names.
+inline Failure unexpectedFailure() { return inOutFailure(kUnexpected); }
 
 }  // namespace filter
 

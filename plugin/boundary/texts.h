@@ -3,10 +3,7 @@
 #define FILTER_PLUGIN_BOUNDARY_TEXTS_H
 
 #include "text/cp1251.h"
-
-#ifndef FILTER_VERSION
-#define FILTER_VERSION "0.0.0"
-#endif
+#include "version.h"  // generated from the project's version
 
 namespace filter::texts {
 

@@ -19,6 +19,14 @@ DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises
     : disguises_(disguises), fold_(fold), window_(std::max<std::size_t>(window, 1)) {
   chooseSkeletonKeys(options);
   Skeletons skeletons;
+  // Counted first, so that nothing grows by doubling (a list of millions would hold twice
+  // its size for a moment).
+  std::size_t count = 0, bytes = 0;
+  eachEntry([&](std::string_view e) { ++count, bytes += e.size(); });
+  entries_.reserve(count);
+  folded_.reserve(bytes);
+  skeletons.at.reserve(3 * count);
+  skeletons.text.reserve(disguises_.spaced ? 2 * bytes : bytes);
   uint32_t list = 0;
   eachEntry([&](std::string_view e) {
     if (list == search::kNone) throw std::length_error("word list too long");

@@ -108,6 +108,14 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
 // noted as inactive (runs of empty lines as one note).
 search::Entries Matcher::sortEntries(const EachEntry& eachEntry, std::vector<uint32_t>& entryOf) {
   search::Entries folded;
+  // Counted first, so that nothing grows by doubling (a list of millions would hold twice its
+  // size for a moment).
+  std::size_t count = 0, bytes = 0;
+  eachEntry([&](std::string_view e) { ++count, bytes += e.size(); });
+  folded.text.reserve(bytes);
+  folded.start.reserve(count + 1);
+  folded.kind.reserve(count);
+  entryOf.reserve(count);
   std::size_t n = 0;
   eachEntry([&](std::string_view e) {
     const std::size_t i = n++;

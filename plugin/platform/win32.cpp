@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/win32_text.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;  // this module's own base: its handle
 
@@ -37,27 +38,6 @@ int ioCode(DWORD err) {
 
 Failure ioFailure(DWORD err) { return inOutFailure(ioCode(err)); }
 
-std::wstring wide(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring w(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
-  return w;
-}
-
-std::string narrow(std::wstring_view w, UINT codePage) {
-  if (w.empty()) return {};
-  // No best fit: a character the code page lacks becomes "?", never a look-alike.
-  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-  const int n = WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), nullptr,
-                                    0, nullptr, nullptr);
-  std::string s(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), s.data(), n,
-                      codePage == CP_UTF8 ? nullptr : "?", nullptr);
-  return s;
-}
-
 // The path for the system's wide calls: drive and network paths of MAX_PATH or more get the
 // \\?\ prefix that lifts the length limit.
 std::wstring systemPath(const std::string& path) {
@@ -69,6 +49,28 @@ std::wstring systemPath(const std::string& path) {
 }
 
 }  // namespace
+
+std::wstring wide(std::string_view text, unsigned codePage) {
+  if (text.empty()) return {};
+  const int n =
+      MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(codePage, 0, text.data(), static_cast<int>(text.size()), w.data(), n);
+  return w;
+}
+
+std::string narrow(std::wstring_view w, unsigned codePage) {
+  if (w.empty()) return {};
+  // No best fit: a character the code page lacks becomes "?", never a look-alike.
+  const DWORD flags = codePage == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+  const char* unknown = codePage == CP_UTF8 ? nullptr : "?";
+  const int n = WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), nullptr,
+                                    0, unknown, nullptr);
+  std::string s(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(codePage, flags, w.data(), static_cast<int>(w.size()), s.data(), n, unknown,
+                      nullptr);
+  return s;
+}
 
 std::string shownPath(const std::string& path) { return narrow(wide(path), CP_ACP); }
 
