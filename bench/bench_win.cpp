@@ -66,8 +66,8 @@ double perColdCall(Fn fn) {
     fn();
     runs.push_back((now() - t0) * 1e9);
   }
-  static volatile unsigned sink;
-  sink = sum;
+  static volatile unsigned sink = 0;
+  sink = sink + sum;
   std::sort(runs.begin(), runs.end());
   return runs[15];
 }

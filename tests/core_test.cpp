@@ -574,11 +574,17 @@ TEST(GramFilter, FindsEveryStartUnderAnyFoldTable) {
     }
     std::string text(100 + pick(3000), ' ');
     for (char& c : text) c = alpha[pick(alpha.size())];
-    const MaskResult expected =
-        Matcher(list, {Matcher::Form::Automaton, Automaton::Table::Classes, simd::Level::Off}, fold)
-            .mask(text);
+    const MaskResult expected = Matcher(list,
+                                        {.form = Matcher::Form::Automaton,
+                                         .table = Automaton::Table::Classes,
+                                         .level = simd::Level::Off},
+                                        fold)
+                                    .mask(text);
     for (const simd::Level level : {simd::Level::Off, simd::Level::Avx2}) {
-      const Matcher m(list, {Matcher::Form::Automaton, Automaton::Table::Grams, level}, fold);
+      const Matcher m(
+          list,
+          {.form = Matcher::Form::Automaton, .table = Automaton::Table::Grams, .level = level},
+          fold);
       ASSERT_EQ(m.table(), Automaton::Table::Grams);
       const MaskResult got = m.mask(text);
       ASSERT_EQ(got.text, expected.text) << "round " << round;
@@ -607,7 +613,9 @@ TEST(GramFilter, MessagesItServesBadlyGiveTheSameResult) {
          {&as, static_cast<const std::string*>(&spaced), static_cast<const std::string*>(&runs)}) {
       const MaskResult expected = literalMask(*text, *list);
       for (const simd::Level level : {simd::Level::Off, simd::Level::Avx2}) {
-        const Matcher m(*list, {Matcher::Form::Automaton, Automaton::Table::Grams, level});
+        const Matcher m(
+            *list,
+            {.form = Matcher::Form::Automaton, .table = Automaton::Table::Grams, .level = level});
         ASSERT_EQ(m.table(), Automaton::Table::Grams);
         const MaskResult got = m.mask(*text);
         EXPECT_EQ(got.text, expected.text);
@@ -665,7 +673,8 @@ TEST(Matcher, PicksTheFormBySize) {
   withShort.push_back("zz");
   EXPECT_EQ(Matcher(withShort).table(), Automaton::Table::ClassesEightParts);
   // Forced, the filter is taken whatever it lets through.
-  EXPECT_EQ(Matcher(frequent, {Matcher::Form::Automaton, Automaton::Table::Grams, {}}).table(),
+  EXPECT_EQ(Matcher(frequent, {.form = Matcher::Form::Automaton, .table = Automaton::Table::Grams})
+                .table(),
             Automaton::Table::Grams);
 }
 

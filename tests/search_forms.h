@@ -19,16 +19,27 @@ struct SearchForm {
 inline const std::vector<SearchForm>& searchForms() {
   using T = Automaton::Table;
   static const std::vector<SearchForm> forms = {
-      {"ByteTable", {Matcher::Form::Automaton, T::Bytes, simd::Level::Off}},
-      {"ByteTableSsse3", {Matcher::Form::Automaton, T::Bytes, simd::Level::Ssse3}},
-      {"ByteTableAvx2", {Matcher::Form::Automaton, T::Bytes, simd::Level::Avx2}},
-      {"ClassTable", {Matcher::Form::Automaton, T::Classes, simd::Level::Off}},
-      {"ClassTableSsse3", {Matcher::Form::Automaton, T::Classes, simd::Level::Ssse3}},
-      {"ClassTableAvx2", {Matcher::Form::Automaton, T::Classes, simd::Level::Avx2}},
-      {"ClassTableEightParts", {Matcher::Form::Automaton, T::ClassesEightParts, simd::Level::Off}},
-      {"GramFilter", {Matcher::Form::Automaton, T::Grams, simd::Level::Off}},
-      {"GramFilterAvx2", {Matcher::Form::Automaton, T::Grams, simd::Level::Avx2}},
-      {"Hashed", {Matcher::Form::Hashed, T::Auto, simd::Level::Off}},
+      {"ByteTable",
+       {.form = Matcher::Form::Automaton, .table = T::Bytes, .level = simd::Level::Off}},
+      {"ByteTableSsse3",
+       {.form = Matcher::Form::Automaton, .table = T::Bytes, .level = simd::Level::Ssse3}},
+      {"ByteTableAvx2",
+       {.form = Matcher::Form::Automaton, .table = T::Bytes, .level = simd::Level::Avx2}},
+      {"ClassTable",
+       {.form = Matcher::Form::Automaton, .table = T::Classes, .level = simd::Level::Off}},
+      {"ClassTableSsse3",
+       {.form = Matcher::Form::Automaton, .table = T::Classes, .level = simd::Level::Ssse3}},
+      {"ClassTableAvx2",
+       {.form = Matcher::Form::Automaton, .table = T::Classes, .level = simd::Level::Avx2}},
+      {"ClassTableEightParts",
+       {.form = Matcher::Form::Automaton,
+        .table = T::ClassesEightParts,
+        .level = simd::Level::Off}},
+      {"GramFilter",
+       {.form = Matcher::Form::Automaton, .table = T::Grams, .level = simd::Level::Off}},
+      {"GramFilterAvx2",
+       {.form = Matcher::Form::Automaton, .table = T::Grams, .level = simd::Level::Avx2}},
+      {"Hashed", {.form = Matcher::Form::Hashed, .table = T::Auto, .level = simd::Level::Off}},
   };
   return forms;
 }

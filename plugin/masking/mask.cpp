@@ -80,7 +80,7 @@ void dropContainingShort(search::Entries& folded, std::vector<search::Contained>
 }  // namespace
 
 Matcher::Matcher(const WordList& list, Form form, const FoldTable& fold)
-    : Matcher(list, Options{form, Automaton::Table::Auto, std::nullopt}, fold) {}
+    : Matcher(list, Options{.form = form}, fold) {}
 
 Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& fold)
     : Matcher(

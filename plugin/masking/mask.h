@@ -68,10 +68,10 @@ class Matcher {
   struct Options {
     Form form = Form::Auto;
     Automaton::Table table = Automaton::Table::Auto;  // for the automaton
-    std::optional<simd::Level> level;                 // as search::Options says
+    std::optional<simd::Level> level{};               // as search::Options says
     // The disguises caught (filter.ini): none, the procedure above; any, the same procedure
     // with their occurrences taken in beside the exact ones (disguise/rules.h).
-    Disguises disguises;
+    Disguises disguises{};
     // Disguised occurrences count within a message's first window characters (the tests of its
     // edge take a small one).
     std::size_t window = disguise::kWindow;

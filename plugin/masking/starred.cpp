@@ -105,8 +105,7 @@ void MessageRun::searchRun(const Matcher::StarredRun& run) {
   present.assign(run.patterns, 0);
   const auto mark = [&](std::size_t from, std::size_t to) {
     work_.runHits.clear();
-    run.search.find(std::string_view(work_.folded).substr(from, to - from), work_.runHits,
-                    work_.search);
+    run.search.findFolded(std::string_view(work_.folded).substr(from, to - from), work_.runHits);
     for (const Occurrence& o : work_.runHits) present[o.pattern] = 1;
   };
   mark(0, n_);

@@ -130,6 +130,8 @@ void HashedSearch::keepShortOnes() {
     ++count;
   }
   if (count == 0) return;
+  for (uint32_t len = 1; len < kGroupChars; ++len)
+    if (!shortBits_[len - 1].empty()) shortLengths_[shortLengthCount_++] = len;
   shortSlotBits_ = 1;
   while ((std::size_t{1} << shortSlotBits_) < 2 * count + 2) ++shortSlotBits_;
   shortSlots_.assign(std::size_t{1} << shortSlotBits_, {kNone, kNone});
@@ -169,26 +171,34 @@ void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit on
   std::string& folded = work.folded;
   folded.resize(text.size());
   foldInto(text, folded.data(), fold_);
-  const auto* t = reinterpret_cast<const unsigned char*>(folded.data());
-  const std::size_t n = folded.size(), q = q_;
+  scanFolded(reinterpret_cast<const unsigned char*>(folded.data()), folded.size(), onHit);
+}
+
+template <class OnHit>
+void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit) const {
+  if (length_.empty() || n == 0) return;
+  const std::size_t q = q_;
   const std::size_t groupMask = groupSlots_.size() - 1;
-  uint64_t top = 1;  // kHashBase^(q-1)
-  for (std::size_t k = 1; k < q; ++k) top *= kHashBase;
+  uint64_t out = 1;  // kHashBase^q: what the character leaving the hash weighs once it rolls on
+  for (std::size_t k = 0; k < q; ++k) out *= kHashBase;
   uint64_t h = 0;
   for (std::size_t k = 0; k < std::min(q, n); ++k) h = h * kHashBase + t[k];
   const uint64_t* filter = groupFilter_.data();
   for (std::size_t p = 0; p < n; ++p) {
     // The short patterns first, shorter ones first.
-    for (uint32_t len = 1; len < std::min(q, kGroupChars) && p + len <= n; ++len) {
+    for (uint32_t k = 0; k < shortLengthCount_; ++k) {
+      const uint32_t len = shortLengths_[k];
+      if (p + len > n) break;
       const std::vector<uint64_t>& bits = shortBits_[len - 1];
-      if (bits.empty()) continue;
       const uint32_t key = shortKey(t + p, len), value = key & 0xFFFFFF;
       if ((bits[value >> 6] >> (value & 63) & 1) &&
           !onHit(search::Occurrence{shortPattern(key), static_cast<uint32_t>(p)}))
         return;
     }
     if (p + q > n) continue;
-    if (p > 0) h = (h - t[p - 1] * top) * kHashBase + t[p + q - 1];
+    // (h - t[p-1] * kHashBase^(q-1)) * kHashBase + t[p+q-1], with one operation fewer on
+    // the chain from one hash to the next.
+    if (p > 0) h = h * kHashBase + (t[p + q - 1] - t[p - 1] * out);
     const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
     if (!((filter[bit >> 6] >> (bit & 63)) & 1)) continue;
     for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
@@ -214,6 +224,15 @@ void HashedSearch::find(std::string_view text, std::vector<search::Occurrence>& 
     found.push_back(o);
     return true;
   });
+}
+
+void HashedSearch::findFolded(std::string_view folded,
+                              std::vector<search::Occurrence>& found) const {
+  scanFolded(reinterpret_cast<const unsigned char*>(folded.data()), folded.size(),
+             [&](search::Occurrence o) {
+               found.push_back(o);
+               return true;
+             });
 }
 
 bool HashedSearch::occursIn(std::string_view text, search::Workspace& work) const {

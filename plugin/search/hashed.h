@@ -33,6 +33,10 @@ class HashedSearch {
   void find(std::string_view text, std::vector<search::Occurrence>& found,
             search::Workspace& work) const;
 
+  // The same for a text folded already (through this table, or one that folds to what it
+  // does), searched where it stands.
+  void findFolded(std::string_view folded, std::vector<search::Occurrence>& found) const;
+
   // Whether any pattern occurs in text.
   bool occursIn(std::string_view text, search::Workspace& work) const;
 
@@ -65,6 +69,8 @@ class HashedSearch {
   std::vector<uint64_t> shortBits_[kGroupChars - 1];
   std::vector<std::pair<uint32_t, uint32_t>> shortSlots_;
   unsigned shortSlotBits_ = 0;
+  uint32_t shortLengths_[kGroupChars - 1] = {};  // the lengths that have one, shortest first
+  uint32_t shortLengthCount_ = 0;
   static uint32_t shortKey(const unsigned char* t, uint32_t len) {
     uint32_t key = len << 24;
     for (uint32_t k = 0; k < len; ++k) key |= uint32_t{t[k]} << (8 * k);
@@ -73,6 +79,8 @@ class HashedSearch {
   uint32_t shortPattern(uint32_t key) const;
   template <class OnHit>
   void scan(std::string_view text, search::Workspace& work, OnHit onHit) const;
+  template <class OnHit>
+  void scanFolded(const unsigned char* t, std::size_t n, OnHit onHit) const;
 };
 
 }  // namespace filter
