@@ -21,14 +21,6 @@
 
 namespace {
 
-// What init builds (nothing masked until a good init), and the working space of one message,
-// kept from message to message.
-filter::Filter built;
-filter::Filter::Workspace work;
-
-constexpr auto kNotice =
-    qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
-
 #ifdef _WIN32
 // The failure as the host is handed it: the code, and the message in static room (a path
 // cannot be longer than the system's 32,767 characters, two bytes each in the ANSI code page),
@@ -37,22 +29,44 @@ struct HandedFailure {
   int code = 0;
   char message[70000] = {};
 };
-HandedFailure handed;
+#endif
 
+// All the module keeps from call to call, in one place: what init builds (nothing masked until
+// a good init), the working space of one message, and the state of a notice being posted.
+// A host may run the notice through processor too, from inside SayText: that inner call masks
+// and copies as usual, but neither beeps nor posts a notice, so it ends there. The outer call's
+// result may still lie in the working space, which the inner call reuses: the inner call first
+// sets it aside (only then is it copied twice).
+struct Module {
+  filter::Filter filter;
+  filter::Filter::Workspace work;
+  bool inNotice = false;
+  std::string_view* outerResult = nullptr;
+  char setAside[QV_OUT_SIZE] = {};
+#ifdef _WIN32
+  HandedFailure handed;  // the last failure of init
+#endif
+};
+Module module;
+
+constexpr auto kNotice =
+    qv::makeConstantHostString<filter::texts::kNotice.size>(filter::texts::kNotice.view());
+
+#ifdef _WIN32
 // Keeps a failure of init for the host: copied into static room, so that nothing allocated is
 // left in init's frame, whose destructors the host's unwinding does not run.
 void keepForHost(const filter::Failure& failure) {
-  handed.code = failure.code;
-  const std::size_t n = std::min(failure.message.size(), sizeof handed.message - 1);
-  std::memcpy(handed.message, failure.message.data(), n);
-  handed.message[n] = '\0';
+  module.handed.code = failure.code;
+  const std::size_t n = std::min(failure.message.size(), sizeof module.handed.message - 1);
+  std::memcpy(module.handed.message, failure.message.data(), n);
+  module.handed.message[n] = '\0';
 }
 
 // Hands the kept failure to the host as the platform's own exception: a C++ exception cannot
 // cross into a host built by another compiler. Allocates nothing.
 [[noreturn]] void handToHost() {
-  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(handed.code),
-                             reinterpret_cast<ULONG_PTR>(handed.message)};
+  const ULONG_PTR info[2] = {static_cast<ULONG_PTR>(module.handed.code),
+                             reinterpret_cast<ULONG_PTR>(module.handed.message)};
   RaiseException(QV_INIT_FAILURE, EXCEPTION_NONCONTINUABLE, 2, info);
   std::abort();  // not reached: the exception cannot be continued
 }
@@ -80,13 +94,14 @@ std::optional<filter::Failure> build() {
   const filter::search::EachEntry allow = [&](const auto& visit) {
     filter::forEachLine(*allowText, visit);
   };
-  built = filter::Filter([&](const auto& visit) { list.forEach(visit); },
-                         allowText ? &allow : nullptr, settings, filter::platform::foldTable());
+  module.filter =
+      filter::Filter([&](const auto& visit) { list.forEach(visit); }, allowText ? &allow : nullptr,
+                     settings, filter::platform::foldTable());
   return std::nullopt;
 }
 
 // Nothing masked, until the next good init.
-void reset() { built = filter::Filter(); }
+void reset() { module.filter = filter::Filter(); }
 
 // Builds the list; the failure, if any (none of it thrown out of here).
 std::optional<filter::Failure> tryBuild() {
@@ -100,14 +115,6 @@ std::optional<filter::Failure> tryBuild() {
     return filter::unexpectedFailure();
   }
 }
-
-// A host may run the notice through processor too, from inside SayText: that inner call masks
-// and copies as usual, but neither beeps nor posts a notice, so it ends there. The outer call's
-// result may still lie in the matcher's working space, which the inner call reuses: the inner
-// call first sets it aside (only then is it copied twice).
-bool inNotice = false;
-std::string_view* outerResult = nullptr;
-char setAside[QV_OUT_SIZE];
 
 }  // namespace
 
@@ -140,23 +147,23 @@ QV_EXPORT void QV_CALL init(void) {
 
 QV_EXPORT void QV_CALL processor(const char* text, char* out) {
   const qv::HostStringRef hold(text);
-  if (outerResult) {
-    qv::copyToHostBuffer(*outerResult, setAside);
-    *outerResult = std::string_view(setAside);
-    outerResult = nullptr;
+  if (module.outerResult) {
+    qv::copyToHostBuffer(*module.outerResult, module.setAside);
+    *module.outerResult = std::string_view(module.setAside);
+    module.outerResult = nullptr;
   }
   // Only what the host is handed is worked out in full, however long the message.
   const std::string_view message = qv::hostStringView(text);
   try {
     std::string_view result;
-    const bool masked = built.run(work, message, QV_OUT_CHARS, result);
-    if (masked && !inNotice) {
-      if (built.settings().beep) filter::platform::beep();
-      if (built.settings().notice) {
-        inNotice = true;
-        outerResult = &result;
+    const bool masked = module.filter.run(module.work, message, QV_OUT_CHARS, result);
+    if (masked && !module.inNotice) {
+      if (module.filter.settings().beep) filter::platform::beep();
+      if (module.filter.settings().notice) {
+        module.inNotice = true;
+        module.outerResult = &result;
         struct Leave {
-          ~Leave() { inNotice = false, outerResult = nullptr; }
+          ~Leave() { module.inNotice = false, module.outerResult = nullptr; }
         } leave;
         SayText(kNotice.text(), 0, -1);
       }
@@ -167,7 +174,7 @@ QV_EXPORT void QV_CALL processor(const char* text, char* out) {
     // either, so out is left empty.
     qv::copyToHostBuffer({}, out);
   }
-  if (message.size() > filter::search::kLongMessage) work.releaseLarge();
+  if (message.size() > filter::search::kLongMessage) module.work.releaseLarge();
 }
 
 }  // extern "C"
