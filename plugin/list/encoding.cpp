@@ -231,69 +231,85 @@ bool LineDecoder::feed(std::string_view piece, bool countAfterEnd) {
   const std::size_t skipped = std::min(skip_, piece.size());
   skip_ -= skipped;
   piece.remove_prefix(skipped);
+  const bool utf16 = encoding_ == Encoding::Utf16Le || encoding_ == Encoding::Utf16Be;
+  const std::size_t after = encoding_ == Encoding::Windows1251 ? feed1251(piece)
+                            : utf16                            ? feedUtf16(piece)
+                                                               : feedUtf8(piece);
+  if (after == kNotEnded) return true;
   // The list ends here: the line before the zero is the last, what follows is only counted.
-  const auto end = [&](std::size_t after) {
-    if (afterCr_) {
-      afterCr_ = false;
-      deliver("\r");
-    } else if (seen_ > 0) {
-      deliver("");
-    }
-    ended_ = true;
-    carry_.clear();
-    if (countAfterEnd) countRest(piece.substr(after));
-    return countAfterEnd;
-  };
-  if (encoding_ == Encoding::Windows1251) {
-    // The bytes are the text: a run at a time between the breaks.
-    for (std::size_t i = 0; i < piece.size();) {
-      std::size_t j = i;
-      while (j < piece.size() && !isBreakOrZero(static_cast<unsigned char>(piece[j]))) ++j;
-      putRun(piece.substr(i, j - i));
-      if (j == piece.size()) break;
-      if (piece[j] == '\0') return end(j + 1);
-      put(static_cast<unsigned char>(piece[j]));
-      i = j + 1;
-    }
-    return true;
+  if (afterCr_) {
+    afterCr_ = false;
+    deliver("\r");
+  } else if (seen_ > 0) {
+    deliver("");
   }
+  ended_ = true;
+  carry_.clear();
+  if (countAfterEnd) countRest(piece.substr(after));
+  return countAfterEnd;
+}
+
+// The bytes are the text: a run at a time between the breaks.
+std::size_t LineDecoder::feed1251(std::string_view piece) {
+  for (std::size_t i = 0; i < piece.size();) {
+    std::size_t j = i;
+    while (j < piece.size() && !isBreakOrZero(static_cast<unsigned char>(piece[j]))) ++j;
+    putRun(piece.substr(i, j - i));
+    if (j == piece.size()) break;
+    if (piece[j] == '\0') return j + 1;
+    put(static_cast<unsigned char>(piece[j]));
+    i = j + 1;
+  }
+  return kNotEnded;
+}
+
+// One character by its code point: its byte in the code page, or none.
+void LineDecoder::putCodePoint(long cp) {
   const auto& table = byteOf();
-  const auto character = [&](long cp) {
-    put(cp >= 0 && cp <= static_cast<long>(kHighest) && table[static_cast<std::size_t>(cp)]
-            ? table[static_cast<std::size_t>(cp)]
-            : -1);
-  };
+  put(cp >= 0 && cp <= static_cast<long>(kHighest) && table[static_cast<std::size_t>(cp)]
+          ? table[static_cast<std::size_t>(cp)]
+          : -1);
+}
+
+// The piece after what the last one left cut (then copied into one text).
+std::string_view LineDecoder::joinCarry(std::string_view piece, std::string& joined) {
+  if (carry_.empty()) return piece;
+  joined = carry_ + std::string(piece);
+  carry_.clear();
+  return joined;
+}
+
+std::size_t LineDecoder::feedUtf16(std::string_view piece) {
   std::string joined;
-  if (!carry_.empty()) {
-    joined = carry_ + std::string(piece);
-    carry_.clear();
-  }
-  const std::string_view bytes = joined.empty() ? piece : std::string_view(joined);
-  // Where the list ends, as an index into piece, for what follows it.
-  const auto afterIn = [&](std::size_t i) { return i - (bytes.size() - piece.size()); };
-  if (encoding_ == Encoding::Utf16Le || encoding_ == Encoding::Utf16Be) {
-    const bool le = encoding_ == Encoding::Utf16Le;
-    std::size_t i = 0;
-    for (; i + 1 < bytes.size(); i += 2) {
-      const auto a = static_cast<unsigned char>(bytes[i]),
-                 b = static_cast<unsigned char>(bytes[i + 1]);
-      const unsigned u = le ? a | (b << 8) : (a << 8) | b;
-      // A surrogate pair stands for one character outside the code page; a lone half for none.
-      if (highSurrogate_ >= 0) {
-        highSurrogate_ = -1;
-        put(-1);
-        if (u >= 0xDC00 && u <= 0xDFFF) continue;
-      }
-      if (u == 0) return end(afterIn(i + 2));
-      if (u >= 0xD800 && u <= 0xDBFF) {
-        highSurrogate_ = u;
-        continue;
-      }
-      character(u >= 0xD800 && u <= 0xDFFF ? -1 : static_cast<long>(u));
+  const std::string_view bytes = joinCarry(piece, joined);
+  const std::size_t carried = bytes.size() - piece.size();
+  const bool le = encoding_ == Encoding::Utf16Le;
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const auto a = static_cast<unsigned char>(bytes[i]),
+               b = static_cast<unsigned char>(bytes[i + 1]);
+    const unsigned u = le ? a | (b << 8) : (a << 8) | b;
+    // A surrogate pair stands for one character outside the code page; a lone half for none.
+    if (highSurrogate_ >= 0) {
+      highSurrogate_ = -1;
+      put(-1);
+      if (u >= 0xDC00 && u <= 0xDFFF) continue;
     }
-    if (i < bytes.size()) carry_.assign(bytes.substr(i));
-    return true;
+    if (u == 0) return i + 2 - carried;
+    if (u >= 0xD800 && u <= 0xDBFF) {
+      highSurrogate_ = u;
+      continue;
+    }
+    putCodePoint(u >= 0xD800 && u <= 0xDFFF ? -1 : static_cast<long>(u));
   }
+  if (i < bytes.size()) carry_.assign(bytes.substr(i));
+  return kNotEnded;
+}
+
+std::size_t LineDecoder::feedUtf8(std::string_view piece) {
+  std::string joined;
+  const std::string_view bytes = joinCarry(piece, joined);
+  const std::size_t carried = bytes.size() - piece.size();
   for (std::size_t i = 0; i < bytes.size();) {
     // ASCII reads the same in both: a run at a time.
     std::size_t j = i;
@@ -305,11 +321,11 @@ bool LineDecoder::feed(std::string_view piece, bool countAfterEnd) {
       i = j;
       continue;
     }
-    if (bytes[i] == '\0') return end(afterIn(i + 1));
+    if (bytes[i] == '\0') return i + 1 - carried;
     const std::size_t at = i;
     const long cp = utf8::next(bytes, i);
     if (cp >= 0) {
-      character(cp);
+      putCodePoint(cp);
       continue;
     }
     if (cutSequence(bytes, at)) {
@@ -319,7 +335,7 @@ bool LineDecoder::feed(std::string_view piece, bool countAfterEnd) {
     ++i;  // an invalid byte: no character Windows-1251 holds
     put(-1);
   }
-  return true;
+  return kNotEnded;
 }
 
 DecodedText decodeWordFile(std::string_view bytes) {

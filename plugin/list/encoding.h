@@ -87,6 +87,14 @@ class LineDecoder {
   void putRun(std::string_view run);  // characters of no break, in Windows-1251
   void deliver(std::string_view ending);
   void countRest(std::string_view bytes);
+  // Each encoding's reading of a piece: the index in piece just past the zero that ends the
+  // list, or kNotEnded.
+  static constexpr std::size_t kNotEnded = SIZE_MAX;
+  std::size_t feed1251(std::string_view piece);
+  std::size_t feedUtf8(std::string_view piece);
+  std::size_t feedUtf16(std::string_view piece);
+  void putCodePoint(long cp);
+  std::string_view joinCarry(std::string_view piece, std::string& joined);
   Encoding encoding_;
   Sink sink_;
   std::size_t maxLine_;

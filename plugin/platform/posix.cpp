@@ -72,12 +72,8 @@ std::vector<std::string> readingsOf(std::string_view shown) {
   return out;
 }
 
-// The file name of the mapping that holds address, from /proc/self/maps: the kernel writes
-// the full path there whatever its length. Of the names the line may stand for, the one whose
-// file is the mapped one (same device and inode); if none is (the file was deleted or replaced
-// since: " (deleted)" follows the name), one whose folder is there. Empty if not found; error
-// is then the errno value that kept the record from being read, if any.
-std::string mappedFileName(const void* address, int& error) {
+// The whole of /proc/self/maps (what was read, if a read fails: error is then its errno value).
+std::string readMaps(int& error) {
   const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = errno;
@@ -94,68 +90,100 @@ std::string mappedFileName(const void* address, int& error) {
     maps.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
+  return maps;
+}
+
+// One record of the maps file: "start-end perms offset major:minor inode   path".
+struct Mapping {
+  unsigned long long from = 0, to = 0, inode = 0;
+  unsigned major = 0, minor = 0;
+  std::string_view shown;  // the path as the record shows it
+};
+
+bool parseMapping(const std::string& text, Mapping& m) {
+  unsigned long long offset = 0;
+  char perms[8] = {};
+  int pathAt = 0;
+  if (std::sscanf(text.c_str(), "%llx-%llx %7s %llx %x:%x %llu %n", &m.from, &m.to, perms, &offset,
+                  &m.major, &m.minor, &m.inode, &pathAt) < 7 ||
+      pathAt == 0)
+    return false;
+  m.shown = std::string_view(text).substr(static_cast<std::size_t>(pathAt));
+  return true;
+}
+
+constexpr std::string_view kDeleted = " (deleted)";
+
+bool endsDeleted(std::string_view name) {
+  return name.size() > kDeleted.size() && name.substr(name.size() - kDeleted.size()) == kDeleted;
+}
+
+// The mapping's own link holds the name as it is, newlines too, where the kernel lets the
+// process read it: that name, and without " (deleted)" if it ends so. None if unreadable.
+std::vector<std::string> linkedNames(const Mapping& m) {
+  std::vector<std::string> names;
+  char range[64];
+  std::snprintf(range, sizeof range, "/proc/self/map_files/%llx-%llx", m.from, m.to);
+  std::string link(4096, '\0');
+  for (;;) {
+    const ssize_t n = ::readlink(range, link.data(), link.size());
+    if (n < 0) return names;
+    if (static_cast<std::size_t>(n) < link.size()) {
+      link.resize(static_cast<std::size_t>(n));
+      break;
+    }
+    link.resize(link.size() * 2);
+  }
+  names.push_back(link);
+  if (endsDeleted(link)) names.push_back(link.substr(0, link.size() - kDeleted.size()));
+  return names;
+}
+
+// Of the names the record's path may stand for (readingsOf(), and the same without
+// " (deleted)"), the one whose file is the mapped one (same device and inode); else, the file
+// being gone or replaced, one whose folder is there (the stripped names tried first).
+std::string chooseFromRecord(const Mapping& m) {
+  std::vector<std::string> names = readingsOf(m.shown);
+  if (endsDeleted(m.shown))
+    for (const std::string& n : readingsOf(m.shown.substr(0, m.shown.size() - kDeleted.size())))
+      names.push_back(n);
+  for (const std::string& n : names) {
+    struct stat st {};
+    if (::stat(n.c_str(), &st) == 0 && st.st_ino == m.inode && m.major == major(st.st_dev) &&
+        m.minor == minor(st.st_dev))
+      return n;
+  }
+  for (std::size_t k = names.size(); k-- > 0;) {
+    const std::string folder = names[k].substr(0, names[k].find_last_of('/') + 1);
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return names[k];
+  }
+  return names.back();
+}
+
+// The file name of the mapping that holds address, from /proc/self/maps: the kernel writes
+// the full path there whatever its length. Of the names the line may stand for, the one whose
+// file is the mapped one (same device and inode); if none is (the file was deleted or replaced
+// since: " (deleted)" follows the name), one whose folder is there. Empty if not found; error
+// is then the errno value that kept the record from being read, if any.
+std::string mappedFileName(const void* address, int& error) {
+  const std::string maps = readMaps(error);
   const auto at = reinterpret_cast<uintptr_t>(address);
   for (std::size_t line = 0; line < maps.size();) {
     std::size_t end = maps.find('\n', line);
     if (end == std::string::npos) end = maps.size();
     const std::string text(maps.data() + line, end - line);
     line = end + 1;
-    // "start-end perms offset major:minor inode   path"
-    unsigned long long from = 0, to = 0, offset = 0, inode = 0;
-    unsigned major = 0, minor = 0;
-    char perms[8] = {};
-    int pathAt = 0;
-    if (std::sscanf(text.c_str(), "%llx-%llx %7s %llx %x:%x %llu %n", &from, &to, perms, &offset,
-                    &major, &minor, &inode, &pathAt) < 7 ||
-        pathAt == 0)
-      continue;
-    if (at < from || at >= to) continue;
-    const std::string_view shown = std::string_view(text).substr(static_cast<std::size_t>(pathAt));
-    if (shown.empty() || shown.front() != '/') return {};
-    constexpr std::string_view kDeleted = " (deleted)";
-    // The mapping's own link holds the name as it is, newlines too, where the kernel lets the
-    // process read it; the record's names are the fallback.
-    std::vector<std::string> names;
-    char range[64];
-    std::snprintf(range, sizeof range, "/proc/self/map_files/%llx-%llx", from, to);
-    std::string link(4096, '\0');
-    for (;;) {
-      const ssize_t n = ::readlink(range, link.data(), link.size());
-      if (n < 0) break;
-      if (static_cast<std::size_t>(n) < link.size()) {
-        link.resize(static_cast<std::size_t>(n));
-        names.push_back(link);
-        if (link.size() > kDeleted.size() &&
-            std::string_view(link).substr(link.size() - kDeleted.size()) == kDeleted)
-          names.push_back(link.substr(0, link.size() - kDeleted.size()));
-        break;
-      }
-      link.resize(link.size() * 2);
-    }
-    if (!names.empty()) {
-      for (const std::string& n : names) {
-        struct stat st {};
-        if (::stat(n.c_str(), &st) == 0 && st.st_ino == inode) return n;
-      }
-      return names.back();
-    }
-    names = readingsOf(shown);
-    if (shown.size() > kDeleted.size() && shown.substr(shown.size() - kDeleted.size()) == kDeleted)
-      for (const std::string& n : readingsOf(shown.substr(0, shown.size() - kDeleted.size())))
-        names.push_back(n);
-    for (const std::string& n : names) {
+    Mapping m;
+    if (!parseMapping(text, m) || at < m.from || at >= m.to) continue;
+    if (m.shown.empty() || m.shown.front() != '/') return {};
+    const std::vector<std::string> linked = linkedNames(m);
+    for (const std::string& n : linked) {
       struct stat st {};
-      if (::stat(n.c_str(), &st) == 0 && st.st_ino == inode && major == major(st.st_dev) &&
-          minor == minor(st.st_dev))
-        return n;
+      if (::stat(n.c_str(), &st) == 0 && st.st_ino == m.inode) return n;
     }
-    // Gone or replaced: the folder is what counts (the stripped names are tried first).
-    for (std::size_t k = names.size(); k-- > 0;) {
-      const std::string folder = names[k].substr(0, names[k].find_last_of('/') + 1);
-      struct stat st {};
-      if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return names[k];
-    }
-    return names.back();
+    if (!linked.empty()) return linked.back();
+    return chooseFromRecord(m);
   }
   return {};
 }
