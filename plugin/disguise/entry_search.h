@@ -191,6 +191,9 @@ template <class Key>
 std::size_t EntrySearch::runsAt(std::size_t p, const unsigned char* entry, Key key,
                                 bool plain) const {
   if (f_[p] != '*' && (key(p) < 0 || (p > 0 && key(p - 1) == key(p)))) return kNoMatch;
+  // A run that reaches past the window's edge makes an occurrence that does not count, however
+  // far it goes: the runs are followed no further than one place past the edge.
+  const std::size_t limit = edge_ < n_ ? edge_ + 1 : n_;
   std::size_t q = p;
   for (std::size_t i = 0; i < entry_.size;) {
     const unsigned char c = entry[i];
@@ -203,9 +206,9 @@ std::size_t EntrySearch::runsAt(std::size_t p, const unsigned char* entry, Key k
     while (i + want < entry_.size && entry[i + want] == c) ++want;
     const std::size_t from = q;
     if (plain)
-      q = runEnd(f_, q, n_, c);
+      q = runEnd(f_, q, limit, c);
     else
-      while (q < n_ && key(q) == int{c}) ++q;
+      while (q < limit && key(q) == int{c}) ++q;
     if (q - from < want) return kNoMatch;
     i += want;
   }

@@ -45,22 +45,7 @@ void MessageRun::applyChained(const Automaton& automaton) {
     const std::size_t first = g.firstFrom(automaton.walkNumber(q)),
                       last = g.firstFrom(automaton.walkEnd(q));
     ends.clear();
-    std::size_t groups = 0;
-    for (std::size_t k = g.nextLive(first); k < last; k = g.nextLive(k + 1)) {
-      // The group's places that are still unmasked, kept in order.
-      uint32_t* const from = g.ends.data() + g.from[k];
-      uint32_t* kept = from;
-      for (uint32_t* e = from; e != g.ends.data() + g.to[k]; ++e)
-        if (!isSet(bits_, *e - 1)) *kept++ = *e;
-      g.to[k] = static_cast<uint32_t>(kept - g.ends.data());
-      if (kept == from) {
-        g.live[k] = static_cast<uint32_t>(k + 1);  // empty from now on
-        continue;
-      }
-      ends.insert(ends.end(), from, kept);
-      ++groups;
-    }
-    if (groups > 1) std::sort(ends.begin(), ends.end());
+    if (unmaskedEnds(first, last, ends) > 1) std::sort(ends.begin(), ends.end());
     std::size_t takenEnd = 0;
     for (const uint32_t end : ends) {
       const std::size_t start = end - len;
@@ -70,6 +55,32 @@ void MessageRun::applyChained(const Automaton& automaton) {
       }
     }
   }
+}
+
+// Appends to ends the places of the groups [first, last) that are still unmasked (as one past
+// the ends of their occurrences), each group's in order; the groups keep only those from now
+// on, and one left empty is skipped from then on. Returns how many groups gave a place. (A
+// masked position ends no occurrence, exact or disguised: a disguised occurrence of an entry
+// without "*" covers at least as many characters from its start as the entry has, and never a
+// "*".)
+std::size_t MessageRun::unmaskedEnds(std::size_t first, std::size_t last,
+                                     std::vector<uint32_t>& ends) {
+  Matcher::Workspace::ChainGroups& g = work_.chainGroups;
+  std::size_t groups = 0;
+  for (std::size_t k = g.nextLive(first); k < last; k = g.nextLive(k + 1)) {
+    uint32_t* const from = g.ends.data() + g.from[k];
+    uint32_t* kept = from;
+    for (uint32_t* e = from; e != g.ends.data() + g.to[k]; ++e)
+      if (!isSet(bits_, *e - 1)) *kept++ = *e;
+    g.to[k] = static_cast<uint32_t>(kept - g.ends.data());
+    if (kept == from) {
+      g.live[k] = static_cast<uint32_t>(k + 1);  // empty from now on
+      continue;
+    }
+    ends.insert(ends.end(), from, kept);
+    ++groups;
+  }
+  return groups;
 }
 
 // Patterns in list order (their ids): by a bit for each pattern where they are many, else by a

@@ -63,18 +63,19 @@ void MessageRun::disguisedUpTo(std::size_t entry) {
   }
 }
 
-// Appends a range for each place where pattern occurs exactly in the text (as the scan found
-// them, masked since or not).
-void MessageRun::addExactStarts(uint32_t q, std::vector<Range>& ranges) const {
+// Appends a range for each place where pattern occurred exactly in the text as the scan found
+// it (with chains: only those still unmasked, in order; otherwise masked since or not).
+void MessageRun::addExactStarts(uint32_t q, std::vector<Range>& ranges) {
   const uint32_t len = matcher_.patternLength_[q];
   if (chained_) {
     const auto& automaton = std::get<Automaton>(matcher_.search_);
-    const auto& g = work_.chainGroups;
-    for (std::size_t k = g.firstFrom(automaton.walkNumber(q)),
-                     last = g.firstFrom(automaton.walkEnd(q));
-         k < last; ++k)
-      for (uint32_t e = g.from[k]; e < g.to[k]; ++e)
-        ranges.push_back({g.ends[e] - len, g.ends[e] - len + 1});
+    auto& g = work_.chainGroups;
+    std::vector<uint32_t>& ends = g.candidates;
+    ends.clear();
+    if (unmaskedEnds(g.firstFrom(automaton.walkNumber(q)), g.firstFrom(automaton.walkEnd(q)),
+                     ends) > 1)
+      std::sort(ends.begin(), ends.end());
+    for (const uint32_t end : ends) ranges.push_back({end - len, end - len + 1});
     return;
   }
   const search::Occurrence* from =
@@ -112,7 +113,6 @@ void MessageRun::maskDisguised(std::size_t k, std::size_t candidate) {
     const std::size_t from = ranges.size();
     addExactStarts(static_cast<uint32_t>(q), ranges);
     const auto mid = ranges.begin() + static_cast<std::ptrdiff_t>(from);
-    if (chained_) std::sort(mid, ranges.end(), byStart);
     std::inplace_merge(ranges.begin(), mid, ranges.end(), byStart);
   }
   // Apart, as the search takes them.

@@ -42,6 +42,7 @@ class MessageRun {
   void take(uint32_t entry, std::size_t pos, std::size_t len, bool record, bool maskState = true);
   void applyChained(const Automaton& automaton);
   void groupByChain(const Automaton& automaton);
+  std::size_t unmaskedEnds(std::size_t first, std::size_t last, std::vector<uint32_t>& ends);
   void inListOrder(std::vector<uint32_t>& patterns);
   void applyGrouped();
   void applyGroup(const search::Occurrence* from, const search::Occurrence* to, bool record);
@@ -50,7 +51,7 @@ class MessageRun {
   void findDisguised();
   void disguisedUpTo(std::size_t entry);
   void maskDisguised(std::size_t k, std::size_t candidate);
-  void addExactStarts(uint32_t pattern, std::vector<disguise::Range>& ranges) const;
+  void addExactStarts(uint32_t pattern, std::vector<disguise::Range>& ranges);
   bool diverted(uint32_t pattern) const {
     return disguised_ && work_.diverted[pattern] == work_.divertEpoch;
   }
