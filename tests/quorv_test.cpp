@@ -23,14 +23,16 @@ struct QuorvRun {
 
 // Runs quorv with args in a shell, input on standard input, in a folder of its own holding a
 // copy of the module (so the first start's words.txt lands there).
-QuorvRun quorv(const std::string& args, const std::string& input, const fs::path& dir) {
+// The language comes from env (English unless it says otherwise).
+QuorvRun quorv(const std::string& args, const std::string& input, const fs::path& dir,
+               const std::string& env = "LC_ALL=C.UTF-8") {
   fs::create_directories(dir / "plugins");
   fs::copy_file(FILTER_MODULE_PATH, dir / "plugins" / "filter.qvx",
                 fs::copy_options::overwrite_existing);
   fs::copy_file(FILTER_QUORV_PATH, dir / "quorv", fs::copy_options::overwrite_existing);
   { std::ofstream(dir / "in.txt", std::ios::binary) << input; }
-  const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 ./quorv " + args +
-                          " < in.txt > out.txt 2> err.txt";
+  const std::string cmd = "cd '" + dir.string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG " +
+                          env + " ./quorv " + args + " < in.txt > out.txt 2> err.txt";
   const int status = std::system(cmd.c_str());
   return {readFile(dir / "out.txt"), readFile(dir / "err.txt"), WEXITSTATUS(status)};
 }
@@ -350,6 +352,143 @@ TEST_F(QuorvTest, ExplainNamesTheDisguisesEachMaskingNeeded) {
             "*****\n  built-in #5 'хуй' at 1: 'xуууй' (lookalikes, repeats)\n"
             "*****\n  built-in #5 'хуй' at 1: 'х у й' (spaced)\n"
             "***\n  built-in #15 'хер' at 1: 'хер'\n");
+}
+
+// --- the mistakes of a first list, the folder, the language ----------------------------------
+
+struct MistakeCase {
+  const char* name;
+  const char* line;     // of words.txt (UTF-8)
+  const char* finding;  // what --check says of it, or "" for none of these
+};
+
+class QuorvMistakeTest : public QuorvTest, public ::testing::WithParamInterface<MistakeCase> {};
+
+TEST_P(QuorvMistakeTest, NamesTheMistake) {
+  const MistakeCase& c = GetParam();
+  writePluginFile("words.txt", std::string(c.line) + "\n");
+  const QuorvRun r = quorv("--check", "", dir);
+  const std::string kinds[] = {"several words separated by commas or semicolons",
+                               "looks like a comment", "quotes around the entry"};
+  for (const std::string& kind : kinds) {
+    const bool expected = kind == c.finding;
+    EXPECT_EQ(r.out.find("line 1 '" + std::string(c.line) + "': " + kind) != std::string::npos,
+              expected)
+        << kind << "\n"
+        << r.out;
+  }
+  if (*c.finding) {
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, QuorvMistakeTest,
+    ::testing::Values(MistakeCase{"CommaList", "дурак, идиот, лох",
+                                  "several words separated by commas or semicolons"},
+                      MistakeCase{"SemicolonList", "дурак;идиот",
+                                  "several words separated by commas or semicolons"},
+                      MistakeCase{"HashComment", "# мой список", "looks like a comment"},
+                      MistakeCase{"SlashComment", "// список", "looks like a comment"},
+                      MistakeCase{"SemicolonComment", "; список", "looks like a comment"},
+                      MistakeCase{"StraightQuotes", "\"козёл\"", "quotes around the entry"},
+                      MistakeCase{"Guillemets", "«козёл»", "quotes around the entry"},
+                      MistakeCase{"PhraseWithSpaces", "тупой урод", ""},
+                      MistakeCase{"NumberWithComma", "3,14", ""},
+                      MistakeCase{"OneQuote", "\"козёл", ""}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(QuorvTest, CheckNamesFilesTheModuleDoesNotRead) {
+  writePluginFile("words.txt", "хрен\n");
+  writePluginFile("words.txt.txt", "дурак\n");
+  writePluginFile("filter.ini.txt", "beep = off\n");
+  writePluginFile("filter-example.ini", "; an example\n");
+  { std::ofstream(dir / "words.txt", std::ios::binary) << "дурак\n"; }  // where quorv starts
+  const QuorvRun r = quorv("--check", "", dir);
+  const std::string plugins = fs::absolute(dir / "plugins").string();
+  EXPECT_EQ(r.status, 1) << r.out;
+  for (const std::string& line :
+       {plugins + "/words.txt.txt: the module reads words.txt, not this file (its real name is "
+                  "words.txt.txt: Explorer hides the extension); rename it to words.txt",
+        plugins + "/filter.ini.txt: the module reads filter.ini, not this file",
+        fs::absolute(dir).string() + "/words.txt: the module does not read this file: it reads " +
+            plugins + "/words.txt, beside filter.qvx",
+        plugins +
+            "/filter-example.ini: note: only an example: the module reads its settings "
+            "from " +
+            plugins + "/filter.ini"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
+  // An example with no filter.ini is no mistake: alone, the check stays clean.
+  fs::remove(dir / "plugins" / "words.txt.txt");
+  fs::remove(dir / "plugins" / "filter.ini.txt");
+  fs::remove(dir / "words.txt");
+  EXPECT_EQ(quorv("--check", "", dir).status, 0);
+}
+
+// The findings come first; on a terminal the notes on the built-in roots are one line (all of
+// them with --notes, or in a report written to a file).
+TEST_F(QuorvTest, CheckOnATerminalPutsTheFindingsFirst) {
+  writePluginFile("words.txt", "ab\nAB\n");
+  quorv("", "", dir);  // copies the programs
+  const auto onTerminal = [&](const std::string& args) {
+    const std::string cmd = "cd '" + dir.string() + "' && LC_ALL=C.UTF-8 script -qec './quorv " +
+                            args + "' /dev/null > tty.txt 2>&1";
+    std::system(cmd.c_str());
+    return readFile(dir / "tty.txt");
+  };
+  const std::string shown = onTerminal("--check");
+  const std::size_t finding = shown.find("line 2 'AB': duplicate of line 1 'ab'"),
+                    summary = shown.find("12 notes on the built-in roots");
+  ASSERT_NE(finding, std::string::npos) << shown;
+  ASSERT_NE(summary, std::string::npos) << shown;
+  EXPECT_LT(finding, summary);
+  EXPECT_EQ(shown.find("note: built-in #"), std::string::npos) << shown;
+  EXPECT_NE(onTerminal("--check --notes").find("note: built-in #8 'манд' masks 19 common words"),
+            std::string::npos);
+  EXPECT_NE(quorv("--check", "", dir).out.find("note: built-in #8 'манд'"), std::string::npos)
+      << "a report to a file has every note";
+}
+
+// The README's example is the tool's output on a terminal, word for word.
+TEST_F(QuorvTest, ReadmeCheckExampleIsTheRealOutput) {
+  const std::string readme = readFile(fs::path(FILTER_FIXTURES) / ".." / ".." / "README.md");
+  const std::string start = "$ build/quorv --check\n", end = "```";
+  const std::size_t a = readme.find(start);
+  ASSERT_NE(a, std::string::npos);
+  const std::size_t b = readme.find(end, a);
+  const std::string example = readme.substr(a + start.size(), b - a - start.size());
+  writePluginFile("words.txt", "ab\nAB\nxaby\n");
+  quorv("", "", dir);
+  const std::string cmd = "cd '" + dir.string() +
+                          "' && LC_ALL=C.UTF-8 script -qec './quorv --check' /dev/null > tty.txt";
+  std::system(cmd.c_str());
+  std::string shown = readFile(dir / "tty.txt");
+  for (std::size_t p; (p = shown.find("\r\n")) != std::string::npos;) shown.erase(p, 1);
+  const std::string here = fs::absolute(dir / "plugins").string();
+  for (std::size_t p; (p = shown.find(here)) != std::string::npos;)
+    shown.replace(p, here.size(), "/home/you/wordfilter/build/plugins");
+  EXPECT_EQ(shown, example);
+}
+
+TEST_F(QuorvTest, SpeaksTheUsersLanguage) {
+  writePluginFile("words.txt", "ab\nAB\n");
+  const QuorvRun ru = quorv("--check", "", dir, "LC_ALL=ru_RU.UTF-8");
+  EXPECT_NE(ru.out.find("строка 2 'AB': то же, что строка 1 'ab': никогда ничего не скрывает"),
+            std::string::npos)
+      << ru.out;
+  EXPECT_NE(ru.out.find("Записей прочитано: 26 ("), std::string::npos) << ru.out;
+  EXPECT_NE(ru.out.find("; 2 замечания, 12 примечаний"), std::string::npos) << ru.out;
+  EXPECT_NE(quorv("--help", "", dir, "LANG=ru_RU.UTF-8").out.find("Использование: quorv"),
+            std::string::npos);
+  // LC_ALL, then LC_MESSAGES, then LANG.
+  EXPECT_NE(quorv("--help", "", dir, "LC_MESSAGES=C LANG=ru_RU.UTF-8").out.find("Usage: quorv"),
+            std::string::npos);
+  EXPECT_NE(quorv("--help", "", dir, "LC_ALL=C.UTF-8 LANG=ru_RU.UTF-8").out.find("Usage: quorv"),
+            std::string::npos);
+  const QuorvRun explained = quorv("--explain", "Ну ты ИДИОТ\n", dir, "LC_ALL=ru_RU.UTF-8");
+  EXPECT_NE(explained.out.find("  встроенный корень №19 'идиот', позиция 7: 'ИДИОТ'"),
+            std::string::npos)
+      << explained.out;
 }
 
 }  // namespace

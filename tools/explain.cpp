@@ -6,6 +6,7 @@
 #include "disguise/entry_search.h"
 #include "disguise/index.h"
 #include "plugins.h"
+#include "texts.h"
 #include "wordcheck.h"
 
 namespace quorv {
@@ -84,18 +85,20 @@ void explain(const SourcedList& s, const filter::Filter& f, std::string_view mes
       needs = namesOf(neededFor(caught, text, s.entry(st.entry), st.pos, st.pos + st.length));
     if (st.pos + st.length <= text.size()) text.replace(st.pos, st.length, st.length, '*');
     if (st.pos >= QV_OUT_CHARS) continue;
-    out << "  " << describe(s, st.entry) << " at " << st.pos + 1 << ": "
-        << readable(message.substr(st.pos, st.length));
+    out << "  "
+        << say(Text::MaskedAt, {describe(s, st.entry), std::to_string(st.pos + 1),
+                                readable(message.substr(st.pos, st.length))});
     if (!needs.empty()) out << " (" << needs << ")";
     if (t.undoneBy)
-      out << ", undone by allow.txt line " << t.undoneBy << " "
-          << readable(s.allow.line(t.undoneBy - 1));
+      out << say(Text::UndoneBy,
+                 {std::to_string(t.undoneBy), readable(s.allow.line(t.undoneBy - 1))});
     out << "\n";
   }
   if (message.size() > QV_OUT_CHARS)
-    out << "  (the message is " << message.size() << " characters long; the host is handed the "
-        << "first " << QV_OUT_CHARS << ", and maskings after them are not listed"
-        << (masked ? ")" : "; nothing was masked)") << "\n";
+    out << "  "
+        << say(Text::LongMessage, {std::to_string(message.size()), std::to_string(QV_OUT_CHARS),
+                                   masked ? "" : say(Text::NothingMasked)})
+        << "\n";
 }
 
 }  // namespace quorv

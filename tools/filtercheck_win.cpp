@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_text.h"
 #include "host_options.h"
 #include "list/encoding.h"
 #include "list/wordfile.h"
@@ -18,24 +19,10 @@
 #include "platform/win32_text.h"
 #include "plugins.h"
 #include "text/cp1251.h"
+#include "texts.h"
 #include "wordcheck.h"
 
 namespace {
-
-const char kUsage[] =
-    "Usage: filtercheck [--check [FILE] | --explain | --help]\n"
-    "\n"
-    "The word filter's tools for words.txt, with the filter's own list building and masking.\n"
-    "\n"
-    "  --check [FILE] check a word file (by default words.txt beside this program): entries\n"
-    "                 that can never mask, stray spaces, lines the encoding cannot carry,\n"
-    "                 roots that mask common words; exit 0 if clean, 1 on findings, 2 if the\n"
-    "                 file cannot be read\n"
-    "  --explain      mask every line typed or piped in, as the filter does, and list under it\n"
-    "                 which entry masked what\n"
-    "  --help         print this help\n"
-    "\n"
-    "Without options it checks words.txt beside it.\n";
 
 using filter::platform::narrow;
 using filter::platform::wide;
@@ -56,7 +43,8 @@ void write(HANDLE out, const std::string& utf8) {
 }
 
 // One line of standard input as Windows-1251: typed at a console (read as UTF-16), or piped in
-// (UTF-8 when it is valid UTF-8, otherwise Windows-1251 as it stands). False at the end.
+// (UTF-8, code page 866 or Windows-1251, told by the text: quorv::pipedReading). False at the
+// end.
 bool readLine(std::string& line) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
@@ -79,15 +67,31 @@ bool readLine(std::string& line) {
   std::string bytes;
   if (!std::getline(std::cin, bytes)) return false;
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
-  const std::wstring w = wide(bytes, CP_UTF8);
-  const bool utf8 = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(),
-                                        static_cast<int>(bytes.size()), nullptr, 0) > 0;
-  if (!utf8 || bytes.empty()) {
-    line = bytes;
-    return true;
+  // A console beside the pipe (cmd.exe's) says which code page its programs write in.
+  const UINT consoleCodePage = GetConsoleCP();
+  switch (quorv::pipedReading(bytes, static_cast<int>(consoleCodePage))) {
+    case quorv::Reading::Utf8: line = to1251(wide(bytes, CP_UTF8)); break;
+    case quorv::Reading::Cp866: line = quorv::from866(bytes); break;
+    case quorv::Reading::Cp1251: line = bytes; break;
   }
-  line = to1251(w);
   return true;
+}
+
+// The folder of a path, without its last separator.
+std::string folderOf(const std::string& path) {
+  const std::size_t at = path.find_last_of("\\/");
+  return at == std::string::npos ? path : path.substr(0, at);
+}
+
+// A file of the folder this program was started from, as UTF-8.
+std::string currentFolderFile(const std::string& name) {
+  const DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return {};
+  std::wstring w(n, L'\0');
+  w.resize(GetCurrentDirectoryW(n, w.data()));
+  std::string folder = narrow(w, CP_UTF8);
+  if (!folder.empty() && folder.back() != '\\') folder += '\\';
+  return folder + name;
 }
 
 // Whether this program has its console to itself: started from Explorer, not from cmd.exe.
@@ -99,6 +103,10 @@ bool ownsConsole() {
 }  // namespace
 
 int main() {
+  quorv::setLanguage(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN
+                         ? quorv::Language::Russian
+                         : quorv::Language::English);
+  const std::string usage(quorv::filtercheckUsage());
   // The arguments as UTF-8 (the ANSI ones would lose a file name's other characters).
   int argc = 0;
   wchar_t** wargv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -120,16 +128,16 @@ int main() {
                               : options.about           ? std::string("--about")
                                                         : std::string();
   if (!unknown.empty()) {
-    write(err, "filtercheck: unknown argument '" + unknown + "'\n\n" + kUsage);
+    write(err, quorv::say(quorv::Text::UnknownArgument, {"filtercheck", unknown}) + "\n\n" + usage);
     return 2;
   }
   if (!options.conflict.empty()) {
-    write(err, "filtercheck: " + options.conflict + " do not go together: give one of them\n\n" +
-                   kUsage);
+    write(err, quorv::say(quorv::Text::DoNotGoTogether, {"filtercheck", options.conflict}) +
+                   "\n\n" + usage);
     return 2;
   }
   if (options.help) {
-    write(out, kUsage);
+    write(out, usage);
     return 0;
   }
   const std::string wordFile =
@@ -139,7 +147,8 @@ int main() {
     quorv::SourcedList list;
     std::string error;
     if (!quorv::loadList(wordFile, list, error)) {
-      write(err, "filtercheck: " + wordFile + ": " + error + " (only the built-in roots)\n");
+      write(err, "filtercheck: " + wordFile + ": " + error + quorv::say(quorv::Text::OnlyBuiltIns) +
+                     "\n");
       list = {};
       list.builtins = filter::splitLines(filter::platform::builtinWords().value_or(""));
       list.blocks.builtin = filter::platform::builtinWords().value_or("");
@@ -158,15 +167,25 @@ int main() {
     std::string error;
     if (!quorv::loadList(path, list, error)) {
       write(err, "filtercheck: " + path + ": " + error + "\n");
+      // Started where it was unpacked, say, rather than in the plug-in folder.
+      const std::string module = filter::wordFilePath(
+          filter::platform::moduleFileName(), filter::platform::kFolderSeparators, "filter.qvx");
+      if (options.checkFile.empty() && !filter::platform::exists(module))
+        write(err, quorv::say(quorv::Text::NotBesideModule, {folderOf(module)}) + "\n");
       status = 2;
     } else {
+      // In a console the built-in roots' notes are one line; a report to a file has them all.
+      quorv::CheckOptions check;
+      DWORD mode = 0;
+      check.allNotes = options.notes || !GetConsoleMode(out, &mode);
+      if (options.checkFile.empty()) check.strayWordFile = currentFolderFile("words.txt");
       std::ostringstream report;
-      status = quorv::check(list, report);
+      status = quorv::check(list, report, check);
       write(out, report.str());
     }
   }
   if (ownsConsole()) {
-    write(out, "\nPress Enter to close this window.\n");
+    write(out, std::string("\n").append(quorv::say(quorv::Text::PressEnter)).append("\n"));
     std::string ignored;
     std::getline(std::cin, ignored);
   }

@@ -7,11 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "texts.h"
+
 namespace quorv {
 
 struct HostOptions {
   std::string plugin;  // --plugin PATH; empty: the default beside the host
   bool help = false, about = false, explain = false, check = false;
+  bool notes = false;     // --notes: every note on the built-in roots
   std::string checkFile;  // --check FILE; empty: the module's own words.txt
   std::string error;      // the argument that was not understood, if any
   std::string conflict;   // two options that do not go together, if given both
@@ -32,6 +35,8 @@ inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
     } else if (arg == "--check" && wordTools) {
       o.check = true;
       if (i + 1 < argc && argv[i + 1][0] != '-') o.checkFile = argv[++i];
+    } else if (arg == "--notes" && wordTools) {
+      o.notes = true;
     } else if (arg == "--plugin" && i + 1 < argc) {
       o.plugin = argv[++i];
     } else {
@@ -46,18 +51,20 @@ inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
 // What the stand-in hosts do before anything else: print the usage for --help (status 0), or
 // complain of an argument not understood or of options that do not go together (status 2).
 // Nothing when neither applies.
-inline std::optional<int> helpOrComplaint(const HostOptions& o, const char* usage) {
+inline std::optional<int> helpOrComplaint(const HostOptions& o, std::string_view usage) {
+  const std::string u(usage);
   if (!o.error.empty()) {
-    std::fprintf(stderr, "quorv: unknown argument '%s'\n\n%s", o.error.c_str(), usage);
+    std::fprintf(stderr, "%s\n\n%s", say(Text::UnknownArgument, {"quorv", o.error}).c_str(),
+                 u.c_str());
     return 2;
   }
   if (!o.conflict.empty()) {
-    std::fprintf(stderr, "quorv: %s do not go together: give one of them\n\n%s", o.conflict.c_str(),
-                 usage);
+    std::fprintf(stderr, "%s\n\n%s", say(Text::DoNotGoTogether, {"quorv", o.conflict}).c_str(),
+                 u.c_str());
     return 2;
   }
   if (o.help) {
-    std::fputs(usage, stdout);
+    std::fputs(u.c_str(), stdout);
     return 0;
   }
   return std::nullopt;

@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -23,30 +25,6 @@
 #include "wordcheck.h"
 
 namespace {
-
-const char kUsage[] =
-    "Usage: quorv [--plugin PATH] [--explain | --check [FILE] | --about | --help]\n"
-    "\n"
-    "Stand-in chat host for the word filter. Loads the module (by default\n"
-    "plugins/filter.qvx in quorv's own folder), calls category, about and init, then\n"
-    "passes every line read from standard input to the module as a chat message and\n"
-    "prints the filtered line on standard output. When the module masks something it\n"
-    "beeps and posts a notice, which quorv prints on standard error.\n"
-    "\n"
-    "Lines are converted from the terminal's character set (the locale's; the plain C\n"
-    "locale is taken as UTF-8) to Windows-1251 and back. A character that Windows-1251\n"
-    "cannot hold, and a byte that is not valid in the terminal's set, reach the module\n"
-    "as \"?\".\n"
-    "\n"
-    "  --plugin PATH  load the module from PATH\n"
-    "  --explain      after each filtered line, list every masking in order: which\n"
-    "                 entry (words.txt line or built-in number), where, what it covered\n"
-    "  --check [FILE] check a word file (by default the words.txt the module reads):\n"
-    "                 wrong encoding, entries that can never mask, stray spaces, roots\n"
-    "                 that mask common words; exit 0 if clean, 1 on findings, 2 if the\n"
-    "                 file cannot be read\n"
-    "  --about        print the module's about text and exit\n"
-    "  --help         print this help and exit\n";
 
 // Converts between the terminal's character set and Windows-1251. What cannot be converted
 // becomes "?", one per character (or per invalid byte); nothing is dropped.
@@ -148,8 +126,10 @@ extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t, int32_t)
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
+  quorv::setLanguage(
+      quorv::languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
   const quorv::HostOptions options = quorv::parseHostOptions(argc, argv, true);
-  if (const auto status = quorv::helpOrComplaint(options, kUsage)) return *status;
+  if (const auto status = quorv::helpOrComplaint(options, quorv::quorvUsage())) return *status;
   std::string plugin = options.plugin;
   const bool aboutOnly = options.about, explainMode = options.explain;
   if (plugin.empty()) plugin = ownFolder() + "/plugins/filter.qvx";
@@ -162,7 +142,15 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "quorv: %s: %s\n", path.c_str(), error.c_str());
       return 2;
     }
-    return quorv::check(list, std::cout);
+    // On a terminal the built-in roots' notes are one line; a report to a file has them all.
+    quorv::CheckOptions check;
+    check.allNotes = options.notes || !isatty(STDOUT_FILENO);
+    if (options.checkFile.empty()) {
+      std::error_code ec;
+      const std::filesystem::path here = std::filesystem::current_path(ec);
+      if (!ec) check.strayWordFile = (here / "words.txt").string();
+    }
+    return quorv::check(list, std::cout, check);
   }
 
   const std::string charset = terminalCharset();

@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "plugins.h"
 #include "text/cp1251.h"
+#include "texts.h"
 
 namespace quorv {
 
@@ -37,8 +38,23 @@ std::vector<std::string> commonWords() {
 }
 
 std::string lines(std::size_t first, std::size_t count) {
-  return count == 1 ? "line " + std::to_string(first)
-                    : "lines " + std::to_string(first) + "-" + std::to_string(first + count - 1);
+  return count == 1 ? say(Text::Line, {std::to_string(first)})
+                    : say(Text::Lines, {std::to_string(first), std::to_string(first + count - 1)});
+}
+
+std::string encodingShown(filter::Encoding e) {
+  return e == filter::Encoding::Utf8WithMark ? say(Text::EncodingUtf8WithMark)
+                                             : filter::encodingName(e);
+}
+
+// Paths are UTF-8 here, as the platform layer holds them.
+std::filesystem::path nativePath(const std::string& utf8) {
+#ifdef _WIN32
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+#else
+  return std::filesystem::path(utf8);
+#endif
 }
 
 bool hasStraySpace(std::string_view e) {
@@ -57,15 +73,8 @@ std::string_view SourcedFile::line(std::size_t i) const {
 bool SourcedFile::load(const std::string& where, std::string& error) {
   path = where;
   std::error_code ec;
-#ifdef _WIN32
-  // Paths are UTF-8 here, as the platform layer holds them.
-  const std::filesystem::path native(
-      std::u8string(reinterpret_cast<const char8_t*>(where.data()), where.size()));
-#else
-  const std::filesystem::path native(where);
-#endif
-  if (std::filesystem::is_directory(native, ec)) {
-    error = "is a folder, not a word file";
+  if (std::filesystem::is_directory(nativePath(where), ec)) {
+    error = say(Text::IsFolder);
     return false;
   }
   if (!filter::platform::isFile(where)) {
@@ -104,8 +113,9 @@ std::string readable(std::string_view text) {
 }
 
 std::string describe(const SourcedList& s, std::size_t i) {
-  if (i < s.fileEntries()) return "line " + std::to_string(i + 1) + " " + readable(s.entry(i));
-  return "built-in #" + std::to_string(i - s.fileEntries() + 1) + " " + readable(s.entry(i));
+  if (i < s.fileEntries())
+    return say(Text::Line, {std::to_string(i + 1)}) + " " + readable(s.entry(i));
+  return say(Text::BuiltIn, {std::to_string(i - s.fileEntries() + 1)}) + " " + readable(s.entry(i));
 }
 
 namespace {
@@ -152,19 +162,21 @@ filter::AllowList allowOf(const SourcedList& s) {
 
 namespace {
 
-// What --check prints, and the counts for its last line.
+// What --check prints, and the counts for its last line: the findings first, in the order
+// found, then the notes on the user's files, then those on the built-in roots (or one line
+// with their count).
 struct Report {
   const SourcedList& s;
-  std::ostream& out;
   std::size_t findings = 0, notes = 0;
   const std::string* where = &s.file.path;  // the file the findings are about
+  std::vector<std::string> shownFindings{}, fileNotes{}, builtInNotes{};
 
   void finding(const std::string& text) {
-    if (findings++ < kShownFindings) out << *where << ": " << text << "\n";
+    if (findings++ < kShownFindings) shownFindings.push_back(*where + ": " + text);
   }
-  void note(const std::string& text) {
+  void note(const std::string& text, bool builtIn = false) {
     ++notes;
-    out << *where << ": note: " << text << "\n";
+    (builtIn ? builtInNotes : fileNotes).push_back(*where + ": " + say(Text::NotePrefix) + text);
   }
   // Runs of lines with the same finding are told once.
   void runs(const std::vector<std::size_t>& lineNumbers, const std::string& one,
@@ -186,21 +198,14 @@ std::size_t zeroLine(const SourcedFile& f) {
 }
 
 // What both files are checked for: how they were read, and stray spaces.
-void checkAsRead(Report& r, const SourcedFile& f, const char* verb) {
+void checkAsRead(Report& r, const SourcedFile& f, Text straySpace) {
   r.where = &f.path;
   if (f.info.encoding != filter::Encoding::Windows1251)
-    r.note(std::string("read as ") + filter::encodingName(f.info.encoding) +
-           ", converted to Windows-1251");
-  r.runs(f.info.unrepresentable,
-         std::string("holds a character that Windows-1251 cannot hold: it can never match a "
-                     "message and is left out"),
-         std::string("hold characters that Windows-1251 cannot hold: they can never match a "
-                     "message and are left out"));
+    r.note(say(Text::ReadAs, {encodingShown(f.info.encoding)}));
+  r.runs(f.info.unrepresentable, say(Text::Unrepresentable), say(Text::UnrepresentableLines));
   if (f.info.endsAtZero)
-    r.finding("line " + std::to_string(zeroLine(f)) +
-              ": a zero character ends the list there: the " +
-              std::to_string(f.info.linesAfterZero) + " line" +
-              (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
+    r.finding(say(Text::ZeroEndsList, {std::to_string(zeroLine(f)),
+                                       plural(Text::LinesAfterIgnored, f.info.linesAfterZero)}));
   std::vector<std::size_t> spaced;
   for (std::size_t i = 0; i < f.lines(); ++i)
     if (hasStraySpace(f.line(i))) spaced.push_back(i + 1);
@@ -208,11 +213,57 @@ void checkAsRead(Report& r, const SourcedFile& f, const char* verb) {
     std::size_t n = 1;
     while (k + n < spaced.size() && spaced[k + n] == spaced[k] + n) ++n;
     if (n < 3) n = 1;  // short runs line by line, with the entry shown
-    r.finding((n == 1 ? "line " + std::to_string(spaced[k]) + " " + readable(f.line(spaced[k] - 1))
-                      : lines(spaced[k], n)) +
-              ": leading or trailing space, or a tab: it " + verb +
-              " only where the same spacing stands");
+    r.finding(say(straySpace, {n == 1 ? lines(spaced[k], 1) + " " + readable(f.line(spaced[k] - 1))
+                                      : lines(spaced[k], n)}));
     k += n;
+  }
+}
+
+bool isLetter(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 0xC0 || c == 0xA8 || c == 0xB8;
+}
+
+// Whether text holds at least two stretches with a letter, separated by commas or semicolons:
+// "дурак, идиот, лох".
+bool isListOfWords(std::string_view text) {
+  std::size_t parts = 0;
+  bool letter = false;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ',' || text[i] == ';') {
+      parts += letter;
+      letter = false;
+    } else {
+      letter |= isLetter(static_cast<unsigned char>(text[i]));
+    }
+  }
+  return parts >= 2 && text.find_first_of(",;") != std::string_view::npos;
+}
+
+// Whether text stands between a pair of quotes (Windows-1251: " ' « » „ “ ”).
+bool isQuoted(std::string_view text) {
+  if (text.size() < 3) return false;
+  const auto a = static_cast<unsigned char>(text.front()),
+             b = static_cast<unsigned char>(text.back());
+  return (a == '"' && b == '"') || (a == '\'' && b == '\'') || (a == 0xAB && b == 0xBB) ||
+         ((a == 0x84 || a == 0x93) && (b == 0x93 || b == 0x94));
+}
+
+// The mistakes of someone writing a list for the first time: several words on one line, a
+// line meant as a comment, quotes around an entry. (A phrase with only spaces is a real entry.)
+void checkMistakes(Report& r, const SourcedFile& f) {
+  r.where = &f.path;
+  for (std::size_t i = 0; i < f.lines(); ++i) {
+    const std::string_view line = f.line(i);
+    const std::size_t from = line.find_first_not_of(" \t");
+    if (from == std::string_view::npos) continue;
+    const std::string_view t = line.substr(from, line.find_last_not_of(" \t") + 1 - from);
+    const std::string at = lines(i + 1, 1) + " " + readable(line);
+    if (t[0] == '#' || t[0] == ';' || t.substr(0, 2) == "//")
+      r.finding(say(Text::LooksLikeComment, {at}));
+    else if (isListOfWords(t))
+      r.finding(say(Text::SeveralWords, {at}));
+    else if (isQuoted(t))
+      r.finding(say(Text::Quoted, {at}));
   }
 }
 
@@ -221,18 +272,12 @@ void checkSettingsFile(Report& r) {
   const SourcedFile& f = r.s.settings;
   r.where = &f.path;
   if (f.info.encoding != filter::Encoding::Windows1251)
-    r.note(std::string("read as ") + filter::encodingName(f.info.encoding) +
-           ", converted to Windows-1251");
-  r.runs(f.info.unrepresentable,
-         "holds a character that Windows-1251 cannot hold, or a byte that is not UTF-8: the "
-         "line is left out",
-         "hold characters that Windows-1251 cannot hold, or bytes that are not UTF-8: the "
-         "lines are left out");
+    r.note(say(Text::ReadAs, {encodingShown(f.info.encoding)}));
+  r.runs(f.info.unrepresentable, say(Text::SettingUnreadable), say(Text::SettingsUnreadable));
   if (f.info.endsAtZero)
-    r.finding("line " + std::to_string(zeroLine(f)) +
-              ": a zero character ends the settings there: the " +
-              std::to_string(f.info.linesAfterZero) + " line" +
-              (f.info.linesAfterZero == 1 ? " after it is ignored" : "s after it are ignored"));
+    r.finding(
+        say(Text::ZeroEndsSettings,
+            {std::to_string(zeroLine(f)), plural(Text::LinesAfterIgnored, f.info.linesAfterZero)}));
   std::vector<filter::SettingsProblem> problems;
   filter::parseSettings(f.text, &problems);
   std::string known;
@@ -240,22 +285,15 @@ void checkSettingsFile(Report& r) {
     known += (known.empty() ? "" : ", ") + std::string(k);
   using Kind = filter::SettingsProblem::Kind;
   for (const filter::SettingsProblem& p : problems) {
-    const std::string at = "line " + std::to_string(p.line) + ": ";
+    const std::string line = std::to_string(p.line);
     switch (p.kind) {
       case Kind::UnknownKey:
-        r.finding(at + "unknown setting " + readable(p.key) +
-                  ": the line is left out (known: " + known + ")");
+        r.finding(say(Text::UnknownSetting, {line, readable(p.key), known}));
         break;
-      case Kind::BadValue:
-        r.finding(at + readable(p.value) + " is not a value for " + p.key +
-                  ": the line is left out (on/off, yes/no, true/false, 1/0)");
-        break;
-      case Kind::NotASetting:
-        r.finding(at + readable(p.value) +
-                  " is not \"key = value\", a comment or [filter]: the line is left out");
-        break;
+      case Kind::BadValue: r.finding(say(Text::BadValue, {line, readable(p.value), p.key})); break;
+      case Kind::NotASetting: r.finding(say(Text::NotASetting, {line, readable(p.value)})); break;
       case Kind::Repeated:
-        r.finding(at + p.key + " again: this line wins over line " + std::to_string(p.earlier));
+        r.finding(say(Text::SetAgain, {line, p.key, std::to_string(p.earlier)}));
         break;
     }
   }
@@ -263,11 +301,12 @@ void checkSettingsFile(Report& r) {
 
 void checkAllowFile(Report& r) {
   const SourcedList& s = r.s;
-  checkAsRead(r, s.allow, "allows");
+  checkAsRead(r, s.allow, Text::StraySpaceAllow);
+  checkMistakes(r, s.allow);
   std::vector<std::size_t> empty;
   for (std::size_t i = 0; i < s.allow.lines(); ++i)
     if (s.allow.line(i).empty()) empty.push_back(i + 1);
-  r.runs(empty, "empty line: allows nothing", "empty lines: they allow nothing");
+  r.runs(empty, say(Text::EmptyAllowLine), say(Text::EmptyAllowLines));
 }
 
 // The entries that can never mask, and why.
@@ -279,15 +318,16 @@ void checkInactive(Report& r, const filter::Matcher& matcher) {
     const auto& d = inactive[k];
     if (d.entry >= s.fileEntries()) {  // a built-in root: only noted, it cannot be removed
       const bool same = filter::lowerCase(s.entry(d.entry)) == filter::lowerCase(s.entry(d.other));
-      r.note(describe(s, d.entry) + (same ? ": duplicate of " : ": contains ") +
-             describe(s, d.other) + (same ? "" : ", which always masks first"));
+      r.note(say(same ? Text::BuiltInDuplicate : Text::BuiltInContains,
+                 {describe(s, d.entry), describe(s, d.other)}),
+             true);
       continue;
     }
     std::string why;
     if (d.reason == Reason::Empty) {
-      why = d.count == 1 ? "empty line: masks nothing" : "empty lines: they mask nothing";
+      why = say(d.count == 1 ? Text::EmptyLine : Text::EmptyLines);
     } else if (d.reason == Reason::OnlyStars) {
-      why = d.count == 1 ? "only \"*\": masks nothing" : "only \"*\": they mask nothing";
+      why = say(d.count == 1 ? Text::OnlyStars : Text::OnlyStarsLines);
     } else {
       // Consecutive duplicates of the same earlier entry are told once.
       const std::string other = filter::lowerCase(s.entry(d.other));
@@ -299,14 +339,11 @@ void checkInactive(Report& r, const filter::Matcher& matcher) {
                inactive[k + n].entry < s.fileEntries() && duplicate(inactive[k + n].entry))
           ++n;
       if (n > 1)
-        r.finding(lines(d.entry + 1, n) + ": duplicates of " + describe(s, d.other) +
-                  ": they never mask anything");
+        r.finding(say(Text::Duplicates, {lines(d.entry + 1, n), describe(s, d.other)}));
       else if (duplicate(d.entry))
-        r.finding(describe(s, d.entry) + ": duplicate of " + describe(s, d.other) +
-                  ": never masks anything");
+        r.finding(say(Text::Duplicate, {describe(s, d.entry), describe(s, d.other)}));
       else
-        r.finding(describe(s, d.entry) + ": contains " + describe(s, d.other) +
-                  ", which always masks first: this entry never masks anything");
+        r.finding(say(Text::Contains, {describe(s, d.entry), describe(s, d.other)}));
       k += n - 1;
       continue;
     }
@@ -334,37 +371,78 @@ void checkCommonWords(Report& r, const filter::Matcher& matcher) {
   for (const auto& [entry, words] : hits) {
     std::string list;
     for (const auto& w : words) list += (list.empty() ? "" : ", ") + w;
-    const std::string text = describe(s, entry) + " masks " + std::to_string(counts[entry]) +
-                             " common word" + (counts[entry] == 1 ? "" : "s") + ", e.g. " + list +
-                             "; allow.txt keeps a word when it holds it as a line, as '" +
-                             words.front() + "'";
+    const std::string text =
+        plural(Text::CommonWords, counts[entry], {describe(s, entry), list, words.front()});
     if (entry < s.fileEntries())
       r.finding(text);
     else
-      r.note(text + " (a built-in root; it cannot be removed)");
+      r.note(text + say(Text::CannotBeRemoved), true);
+  }
+}
+
+// Files beside the word file that the module does not read but the user meant it to: names
+// with the extension twice (Explorer hides the last one), a words.txt elsewhere that the user
+// edits, an example settings file never copied to its name.
+void checkFolder(Report& r, const CheckOptions& options) {
+  const std::string& words = r.s.file.path;
+  const auto beside = [&](std::string_view name) {
+    return filter::wordFilePath(words, filter::platform::kFolderSeparators, name);
+  };
+  constexpr std::pair<std::string_view, std::string_view> kDoubled[] = {
+      {"words.txt.txt", "words.txt"},
+      {"allow.txt.txt", "allow.txt"},
+      {"filter.ini.ini", "filter.ini"},
+      {"filter.ini.txt", "filter.ini"}};
+  for (const auto& [doubled, meant] : kDoubled) {
+    const std::string path = beside(doubled);
+    if (!filter::platform::exists(path)) continue;
+    r.where = &path;
+    r.finding(say(Text::DoubledExtension, {std::string(meant), std::string(doubled)}));
+  }
+  r.where = &words;
+  std::error_code ec;
+  if (!options.strayWordFile.empty() && filter::platform::exists(options.strayWordFile) &&
+      !std::filesystem::equivalent(nativePath(options.strayWordFile), nativePath(words), ec)) {
+    r.where = &options.strayWordFile;
+    r.finding(say(Text::OtherWordFile, {words}));
+    r.where = &words;
+  }
+  const std::string example = beside("filter-example.ini"), settings = beside("filter.ini");
+  if (filter::platform::exists(example) && !filter::platform::exists(settings)) {
+    r.where = &example;
+    r.note(say(Text::ExampleOnly, {settings}));
+    r.where = &words;
   }
 }
 
 }  // namespace
 
-int check(const SourcedList& s, std::ostream& out) {
-  Report r{s, out};
+int check(const SourcedList& s, std::ostream& out, const CheckOptions& options) {
+  Report r{s};
   if (s.hasSettings) checkSettingsFile(r);
   if (s.hasAllow) checkAllowFile(r);
-  checkAsRead(r, s.file, "matches (and masks)");
+  checkAsRead(r, s.file, Text::StraySpaceRoot);
+  checkMistakes(r, s.file);
   r.where = &s.file.path;
   const filter::Matcher matcher = matcherOf(s);
   checkInactive(r, matcher);
   checkCommonWords(r, matcher);
-  const std::size_t findings = r.findings, notes = r.notes;
-  if (findings > kShownFindings)
-    out << s.filePath() << ": ... " << findings - kShownFindings << " more findings not shown\n";
-  out << s.size() << " entries read: " << s.fileEntries() << " from " << s.filePath() << ", "
-      << s.builtins.size() << " built-in";
-  if (s.hasAllow) out << ", " << s.allow.lines() << " from " << s.allow.path;
-  out << "; " << findings << " finding" << (findings == 1 ? "" : "s") << ", " << notes << " note"
-      << (notes == 1 ? "" : "s") << "\n";
-  return findings == 0 ? 0 : 1;
+  checkFolder(r, options);
+  for (const std::string& line : r.shownFindings) out << line << "\n";
+  if (r.findings > kShownFindings)
+    out << s.filePath() << ": " << plural(Text::MoreNotShown, r.findings - kShownFindings) << "\n";
+  for (const std::string& line : r.fileNotes) out << line << "\n";
+  if (options.allNotes) {
+    for (const std::string& line : r.builtInNotes) out << line << "\n";
+  } else if (!r.builtInNotes.empty()) {
+    out << plural(Text::BuiltInNotes, r.builtInNotes.size()) << "\n";
+  }
+  const std::string allow =
+      s.hasAllow ? say(Text::FromAllow, {std::to_string(s.allow.lines()), s.allow.path}) : "";
+  out << say(Text::EntriesRead, {std::to_string(s.size()), std::to_string(s.fileEntries()),
+                                 s.filePath(), std::to_string(s.builtins.size()), allow});
+  out << "; " << plural(Text::Findings, r.findings) << ", " << plural(Text::Notes, r.notes) << "\n";
+  return r.findings == 0 ? 0 : 1;
 }
 
 }  // namespace quorv

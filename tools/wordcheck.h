@@ -58,8 +58,17 @@ std::string readable(std::string_view text);
 // saying that path is a folder, in error) when it cannot.
 bool loadList(const std::string& path, SourcedList& out, std::string& error);
 
-// Prints the findings of --check (UTF-8); returns the exit status: 0 no finding, 1 findings.
-int check(const SourcedList& s, std::ostream& out);
+// What --check is asked besides the list: every note on the built-in roots (else one line with
+// their count), and a word file the user may have meant for the module's (the words.txt of the
+// folder the tool was started from), if any.
+struct CheckOptions {
+  bool allNotes = true;
+  std::string strayWordFile;
+};
+
+// Prints the findings of --check (UTF-8), then the notes, then the counts; returns the exit
+// status: 0 no finding, 1 findings.
+int check(const SourcedList& s, std::ostream& out, const CheckOptions& options = {});
 
 // The module's matcher for the list, and its allow list.
 filter::Matcher matcherOf(const SourcedList& s);
