@@ -489,6 +489,12 @@ TEST_F(QuorvTest, SpeaksTheUsersLanguage) {
   EXPECT_NE(explained.out.find("  встроенный корень №19 'идиот', позиция 7: 'ИДИОТ'"),
             std::string::npos)
       << explained.out;
+  // The failures of reading a list, and of the arguments, in Russian too.
+  EXPECT_NE(quorv("--check nowhere.txt", "", dir, "LC_ALL=ru_RU.UTF-8").err.find("файл не найден"),
+            std::string::npos);
+  EXPECT_NE(quorv("--check --explain", "", dir, "LC_ALL=ru_RU.UTF-8")
+                .err.find("quorv: --check и --explain нельзя указать вместе"),
+            std::string::npos);
 }
 
 }  // namespace

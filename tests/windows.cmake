@@ -56,6 +56,7 @@ add_test(NAME windows_release
 add_test(NAME windows_console
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_console_test.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
           $<TARGET_FILE:filtercheck>)
+set_tests_properties(windows_console PROPERTIES TIMEOUT 180)
 find_program(MINGW_OBJDUMP ${TOOLCHAIN_PREFIX}-objdump REQUIRED)
 add_test(NAME windows_pe_structure
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/windows_pe_test.sh ${MINGW_OBJDUMP} $<TARGET_FILE:filter>

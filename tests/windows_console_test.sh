@@ -9,7 +9,9 @@ wine=$1
 tool=$2
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-fail() { echo "FAIL: $*"; [ -f "$dir/out" ] && cat "$dir/out"; exit 1; }
+# On a failure the tool may still be waiting for Enter: stop it, or the test would wait too.
+stop() { [ -z "${job:-}" ] || { pkill -P "$job" 2>/dev/null; kill "$job" 2>/dev/null; } || true; }
+fail() { echo "FAIL: $*"; [ -f "$dir/out" ] && cat "$dir/out"; stop; exit 1; }
 folder="$dir/词典"
 mkdir -p "$folder"
 cp "$tool" "$folder/filtercheck.exe"
@@ -17,12 +19,13 @@ printf 'дебил\r\nдебил\r\n' >"$folder/words.txt"
 mkfifo "$dir/keys"
 # The console's input: held open until the test types Enter.
 (set +e; cd "$folder" && script -qfec "$wine filtercheck.exe" /dev/null <"$dir/keys" >"$dir/out" 2>&1; echo $? >"$dir/status") &
+job=$!
 exec 3>"$dir/keys"
 for _ in $(seq 1 600); do
-  grep -q "Press Enter to close this window" "$dir/out" 2>/dev/null && break
+  grep -q "Нажмите Enter, чтобы закрыть окно" "$dir/out" 2>/dev/null && break
   sleep 0.1
 done
-grep -q "Press Enter to close this window" "$dir/out" || fail "no prompt for Enter"
+grep -q "Нажмите Enter, чтобы закрыть окно" "$dir/out" || fail "no prompt for Enter"
 sleep 1
 [ ! -f "$dir/status" ] || fail "it did not wait for Enter"
 # Enter, again now and then while it runs: the console may take a moment before it reads what
@@ -42,7 +45,7 @@ case "$out" in
   *) fail "the folder's Chinese name did not come out whole" ;;
 esac
 case "$out" in
-  *"'дебил': duplicate of line 1 'дебил'"*) ;;
+  *"'дебил': то же, что строка 1 'дебил'"*) ;;
   *) fail "the Cyrillic finding did not come out whole" ;;
 esac
 echo "windows tool's own console: ok"

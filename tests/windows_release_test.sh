@@ -2,7 +2,8 @@
 # The release archive under Wine, as a Windows user gets it: the sum matches, it holds the
 # module, the word tool and the read-me (no words.txt), and both run from where it was
 # unpacked: the module in a host's plug-in folder, the tool beside it on the words.txt that
-# Notepad saved (UTF-8), exit codes as documented.
+# Notepad saved (UTF-8), exit codes as documented. Wine runs with a Russian locale, so the
+# tool speaks Russian, as to our users.
 # Usage: windows_release_test.sh WINE QUORV_EXE ZIP
 set -eu
 wine=$1
@@ -40,7 +41,7 @@ sed -i 's/^lookalikes = off/lookalikes = on/; s/^repeats = off/repeats = on/; s/
 out=$(printf 'xуууй и х у й, debate\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>/dev/null) | from1251 | tr -d '\r')
 [ "$out" = "***** и *****, debate" ] || fail "with the disguises on the module gave: $out"
 out=$(printf 'xуй\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
-expected=$(printf "***\n  built-in #5 'хуй' at 1: 'xуй' (lookalikes)")
+expected=$(printf "***\n  встроенный корень №5 'хуй', позиция 1: 'xуй' (lookalikes)")
 [ "$out" = "$expected" ] || fail "explain with the disguises gave: $out"
 rm "$dir/plugins/filter.ini"
 
@@ -54,19 +55,32 @@ out=$(printf 'Козел, ДЕБИЛ\n' | to1251 | (cd "$dir" && "$wine" quorv.e
 status=0
 (cd "$dir/plugins" && "$wine" filtercheck.exe --check >"$dir/out" 2>&1) || status=$?
 [ "$status" = 1 ] || fail "check exit status $status: $(cat "$dir/out")"
-grep -q "note: read as UTF-8, converted to Windows-1251" "$dir/out" || fail "no encoding note: $(cat "$dir/out")"
-grep -q "line 3 'дебил': duplicate of line 2 'дебил'" "$dir/out" || fail "no duplicate finding: $(cat "$dir/out")"
+grep -q "примечание: прочитан в кодировке UTF-8 и перекодирован в Windows-1251" "$dir/out" || fail "no encoding note: $(cat "$dir/out")"
+grep -q "строка 3 'дебил': то же, что строка 2 'дебил'" "$dir/out" || fail "no duplicate finding: $(cat "$dir/out")"
 out=$(printf 'Козел!\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
-expected=$(printf "*****!\n  line 1 'козел' at 1: 'Козел'")
+expected=$(printf "*****!\n  строка 1 'козел', позиция 1: 'Козел'")
 [ "$out" = "$expected" ] || fail "explain gave: $out"
 
 # --explain with allow.txt: the line as the module hands it (the undone masking left out),
 # and which line of allow.txt undid what.
 printf 'команд\r\n' >"$dir/plugins/allow.txt"
 out=$(printf 'команда идиот\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
-expected=$(printf "команда *****\n  built-in #8 'манд' at 3: 'манд', undone by allow.txt line 1 'команд'\n  built-in #19 'идиот' at 9: 'идиот'")
+expected=$(printf "команда *****\n  встроенный корень №8 'манд', позиция 3: 'манд', отменено строкой 1 'команд' из allow.txt\n  встроенный корень №19 'идиот', позиция 9: 'идиот'")
 [ "$out" = "$expected" ] || fail "explain with allow.txt gave: $out"
 rm "$dir/plugins/allow.txt"
+
+# Text piped in from a Russian console (code page 866) or saved in Windows-1251 is read as such.
+for cp in CP866 CP1251; do
+  out=$(printf 'Козел!\n' | iconv -f UTF-8 -t $cp | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r' | head -n 1)
+  [ "$out" = "*****!" ] || fail "explain of $cp text gave: $out"
+done
+
+# Started where it was unpacked, away from the module: it says where it belongs.
+mkdir "$dir/unpacked"
+cp "$dir/plugins/filtercheck.exe" "$dir/unpacked/"
+status=0
+(cd "$dir/unpacked" && "$wine" filtercheck.exe --check </dev/null >"$dir/out" 2>&1) || status=$?
+[ "$status" = 2 ] && grep -q "filtercheck.exe должен лежать рядом с filter.qvx" "$dir/out" || fail "away from the module: $status $(cat "$dir/out")"
 
 # Options of the stand-in host, and two modes at once, are refused by name.
 for args in "--about" "--plugin x" "--check --explain"; do
@@ -74,9 +88,9 @@ for args in "--about" "--plugin x" "--check --explain"; do
   (cd "$dir/plugins" && "$wine" filtercheck.exe $args </dev/null >"$dir/out" 2>&1) || status=$?
   [ "$status" = 2 ] || fail "filtercheck $args: exit status $status"
   case "$args" in
-    --about) grep -q "unknown argument '--about'" "$dir/out" || fail "--about: $(cat "$dir/out")" ;;
-    --plugin*) grep -q "unknown argument '--plugin'" "$dir/out" || fail "--plugin: $(cat "$dir/out")" ;;
-    *) grep -q -- "--check and --explain do not go together" "$dir/out" || fail "both: $(cat "$dir/out")" ;;
+    --about) grep -q "неизвестный параметр '--about'" "$dir/out" || fail "--about: $(cat "$dir/out")" ;;
+    --plugin*) grep -q "неизвестный параметр '--plugin'" "$dir/out" || fail "--plugin: $(cat "$dir/out")" ;;
+    *) grep -q -- "--check и --explain нельзя указать вместе" "$dir/out" || fail "both: $(cat "$dir/out")" ;;
   esac
 done
 
@@ -86,5 +100,5 @@ status=0
 mkdir "$dir/plugins/folder"
 status=0
 (cd "$dir/plugins" && "$wine" filtercheck.exe --check folder >"$dir/out" 2>&1) || status=$?
-[ "$status" = 2 ] && grep -q "is a folder" "$dir/out" || fail "check of a folder: $status $(cat "$dir/out")"
+[ "$status" = 2 ] && grep -q "это папка, а не файл со словами" "$dir/out" || fail "check of a folder: $status $(cat "$dir/out")"
 echo "windows release archive: ok"

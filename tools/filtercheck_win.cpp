@@ -131,8 +131,9 @@ int main() {
     write(err, quorv::say(quorv::Text::UnknownArgument, {"filtercheck", unknown}) + "\n\n" + usage);
     return 2;
   }
-  if (!options.conflict.empty()) {
-    write(err, quorv::say(quorv::Text::DoNotGoTogether, {"filtercheck", options.conflict}) +
+  if (!options.conflict.first.empty()) {
+    write(err, quorv::say(quorv::Text::DoNotGoTogether,
+                          {"filtercheck", options.conflict.first, options.conflict.second}) +
                    "\n\n" + usage);
     return 2;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "texts.h"
 
@@ -14,10 +15,10 @@ namespace quorv {
 struct HostOptions {
   std::string plugin;  // --plugin PATH; empty: the default beside the host
   bool help = false, about = false, explain = false, check = false;
-  bool notes = false;     // --notes: every note on the built-in roots
-  std::string checkFile;  // --check FILE; empty: the module's own words.txt
-  std::string error;      // the argument that was not understood, if any
-  std::string conflict;   // two options that do not go together, if given both
+  bool notes = false;                            // --notes: every note on the built-in roots
+  std::string checkFile;                         // --check FILE; empty: the module's own words.txt
+  std::string error;                             // the argument that was not understood, if any
+  std::pair<std::string, std::string> conflict;  // two options given that do not go together
 };
 
 // Parses the arguments after the program name. Without wordTools, --explain and --check are
@@ -44,7 +45,7 @@ inline HostOptions parseHostOptions(int argc, char** argv, bool wordTools) {
       return o;
     }
   }
-  if (o.check && o.explain) o.conflict = "--check and --explain";
+  if (o.check && o.explain) o.conflict = {"--check", "--explain"};
   return o;
 }
 
@@ -58,8 +59,9 @@ inline std::optional<int> helpOrComplaint(const HostOptions& o, std::string_view
                  u.c_str());
     return 2;
   }
-  if (!o.conflict.empty()) {
-    std::fprintf(stderr, "%s\n\n%s", say(Text::DoNotGoTogether, {"quorv", o.conflict}).c_str(),
+  if (!o.conflict.first.empty()) {
+    std::fprintf(stderr, "%s\n\n%s",
+                 say(Text::DoNotGoTogether, {"quorv", o.conflict.first, o.conflict.second}).c_str(),
                  u.c_str());
     return 2;
   }

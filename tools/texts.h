@@ -162,9 +162,17 @@ void setLanguage(Language l);
     "(длина сообщения — {1}, а чату передаётся не больше {2}; что скрыто дальше, не показано{3})") \
   X(NothingMasked, "; nothing was masked", "; ничего не скрыто")                                   \
   X(OnlyBuiltIns, " (only the built-in roots)", " (только встроенные корни)")                      \
-  X(UnknownArgument, "{1}: unknown argument '{2}'", "{1}: непонятный аргумент '{2}'")              \
-  X(DoNotGoTogether, "{1}: {2} do not go together: give one of them",                              \
-    "{1}: {2} вместе не указывают: выберите что-то одно")                                          \
+  X(UnknownArgument, "{1}: unknown argument '{2}'", "{1}: неизвестный параметр '{2}'")             \
+  X(DoNotGoTogether, "{1}: {2} and {3} do not go together: give one of them",                      \
+    "{1}: {2} и {3} нельзя указать вместе: выберите что-то одно")                                  \
+  X(FileNotFound, "File not found", "файл не найден")                                             \
+  X(CannotOpen, "Cannot open file {1}", "не удаётся открыть файл {1}")                             \
+  X(AccessDenied, "File access denied", "нет доступа к файлу")                                     \
+  X(InvalidFilename, "Invalid filename", "недопустимое имя файла")                                 \
+  X(TooManyOpenFiles, "Too many open files", "открыто слишком много файлов")                       \
+  X(ReadBeyondEnd, "Read beyond end of file", "чтение за концом файла")                            \
+  X(OutOfMemory, "I/O error {1}", "не хватает памяти (ошибка ввода-вывода {1})")                   \
+  X(IoError, "I/O error {1}", "ошибка ввода-вывода {1}")                                           \
   X(NotBesideModule,                                                                               \
     "filtercheck.exe must stand beside filter.qvx, in the chat's plug-in folder, to check the "    \
     "lists the plug-in reads; there is no filter.qvx in {1}",                                      \

@@ -47,6 +47,26 @@ std::string encodingShown(filter::Encoding e) {
                                              : filter::encodingName(e);
 }
 
+// A failure to read a list, in the tools' language (the module's own message in English).
+std::string failureText(const filter::Failure& f) {
+  using Kind = filter::Failure::Kind;
+  if (language() == Language::English || f.kind == Kind::Resource) return f.message;
+  if (f.kind == Kind::FileOpen) {
+    std::string_view path = f.message;
+    if (path.starts_with("Cannot open file ")) path.remove_prefix(17);
+    return say(Text::CannotOpen, {path});
+  }
+  switch (f.code) {
+    case filter::kFileNotFound: return say(Text::FileNotFound);
+    case filter::kFileAccessDenied: return say(Text::AccessDenied);
+    case filter::kInvalidFilename: return say(Text::InvalidFilename);
+    case filter::kTooManyOpenFiles: return say(Text::TooManyOpenFiles);
+    case filter::kReadBeyondEndOfFile: return say(Text::ReadBeyondEnd);
+    case filter::kOutOfMemory: return say(Text::OutOfMemory, {std::to_string(f.code)});
+    default: return say(Text::IoError, {std::to_string(f.code)});
+  }
+}
+
 // Paths are UTF-8 here, as the platform layer holds them.
 std::filesystem::path nativePath(const std::string& utf8) {
 #ifdef _WIN32
@@ -78,11 +98,12 @@ bool SourcedFile::load(const std::string& where, std::string& error) {
     return false;
   }
   if (!filter::platform::isFile(where)) {
-    error = filter::ioMessage(filter::kFileNotFound);
+    error = failureText({filter::Failure::Kind::InOut, filter::kFileNotFound,
+                         filter::ioMessage(filter::kFileNotFound)});
     return false;
   }
   if (auto failure = filter::readWordFile(where, text, &info)) {
-    error = failure->message;
+    error = failureText(*failure);
     return false;
   }
   const std::string_view t = text;
