@@ -57,6 +57,9 @@ status=0
 [ "$status" = 1 ] || fail "check exit status $status: $(cat "$dir/out")"
 grep -q "примечание: прочитан в кодировке UTF-8 и перекодирован в Windows-1251" "$dir/out" || fail "no encoding note: $(cat "$dir/out")"
 grep -q "строка 3 'дебил': то же, что строка 2 'дебил'" "$dir/out" || fail "no duplicate finding: $(cat "$dir/out")"
+# A user whose interface language is English (the code page still Russian) reads English.
+(cd "$dir/plugins" && env -u LC_ALL LANG=ru_RU.UTF-8 LC_MESSAGES=en_US.UTF-8 "$wine" filtercheck.exe --check >"$dir/out" 2>&1) || true
+grep -q "line 3 'дебил': duplicate of line 2 'дебил'" "$dir/out" && grep -q "note: read as UTF-8, converted to Windows-1251" "$dir/out" || fail "in English: $(cat "$dir/out")"
 out=$(printf 'Козел!\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain 2>/dev/null) | tr -d '\r')
 expected=$(printf "*****!\n  строка 1 'козел', позиция 1: 'Козел'")
 [ "$out" = "$expected" ] || fail "explain gave: $out"
