@@ -20,6 +20,11 @@ mkdir -p "$dir/plugins"
 (cd "$dir/plugins" && cmake -E tar xf "$zip")
 files=$(cd "$dir/plugins" && ls | LC_ALL=C sort | tr '\n' ' ')
 [ "$files" = "README.txt filter-example.ini filter.qvx filtercheck.exe " ] || fail "the archive holds: $files"
+# Both texts start with the UTF-8 byte order mark: older Notepad and most viewers show UTF-8
+# without it as mojibake.
+for f in README.txt filter-example.ini; do
+  [ "$(head -c 3 "$dir/plugins/$f" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$f has no byte order mark"
+done
 grep -q 'filter.ini' "$dir/plugins/README.txt" || fail "the read-me does not mention filter.ini"
 grep -q 'words.txt' "$dir/plugins/README.txt" || fail "the read-me does not mention words.txt"
 cp "$quorv" "$dir/quorv.exe"
