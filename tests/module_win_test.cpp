@@ -200,6 +200,26 @@ TEST_F(WinModuleTest, FileEntriesComeFirst) {
   EXPECT_EQ(m.process(cp("Козел, ДЕБИЛ, идиотизм")), cp("*****, *****, ********"));
 }
 
+// words.txt in the encodings the DLL tells apart by their first bytes, as the native build does.
+TEST_F(WinModuleTest, WordFileEncodings) {
+  struct Case {
+    const char* name;
+    std::string bytes, message, expected;
+  } cases[] = {
+      {"UTF-8", "\xD0\xBA\xD0\xBE\xD0\xB7\xD0\xB5\xD0\xBB", "Козел", "*****"},
+      {"UTF-16 LE", std::string("\xFF\xFE\x3A\x04\x3E\x04\x37\x04\x35\x04\x3B\x04", 12), "Козел",
+       "*****"},
+      // FF FE with an odd length is Windows-1251 ("яю"), whatever zero units follow.
+      {"FF FE, odd length", std::string("\xFF\xFE\x61\x00\x00\x00\x62", 7), "ЯЮa, a", "***, a"},
+  };
+  for (const Case& c : cases) {
+    writeFile(folder + "\\words.txt", c.bytes);
+    Module m(folder);
+    EXPECT_FALSE(quorv::callInit(m.init).failed) << c.name;
+    EXPECT_EQ(m.process(cp(c.message)), cp(c.expected)) << c.name;
+  }
+}
+
 TEST_F(WinModuleTest, LongMessagesAreCut) {
   Module m(folder);
   quorv::callInit(m.init);
