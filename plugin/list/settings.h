@@ -10,7 +10,7 @@
 //
 // The settings (all but beep and notice off by default):
 //   lookalikes = on  Latin letters and digits that look like Cyrillic ones count as those,
-//                    inside words holding a Cyrillic letter (disguise/matcher.h)
+//                    inside words holding a Cyrillic letter (disguise/rules.h)
 //   repeats = on     a letter of a root also matches a longer run of it
 //   spaced = on      a root also matches spelled out, its letters standing alone
 //   beep = off       masks without the beep

@@ -79,7 +79,7 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
                 const std::array<unsigned char, 256>& table);
 
-// The skeleton of a text for the disguised search (disguise/matcher.h): every byte through a coarse
+// The skeleton of a text for the disguised search (disguise/rules.h): every byte through a coarse
 // key, separators left out (when asked), and a byte whose key is that of the byte just before
 // it left out too ("*" never is). Keys: a Cyrillic letter А-я its low five bits; a Latin letter
 // latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo; "*"
