@@ -116,8 +116,9 @@ bool MessageRun::run(std::string_view& result) {
   text_ = message_.substr(0, n_);
   const bool oneCharMasked = !disguises && maskOneCharEntries();
   work_.found.clear();
-  std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
   if (disguises) findDisguised();
+  if (!disguises || !exactShownInSkeleton())
+    std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
   // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
   if (work_.found.empty() && m.starred_.empty() && !disguised_) {
     if (!oneCharMasked) return maskedFurther();
@@ -136,6 +137,17 @@ bool MessageRun::run(std::string_view& result) {
   work_.result.resize(shown_);
   result = work_.result;
   return masked_ || maskedFurther();
+}
+
+// With disguises, every occurrence of an entry without "*" in the window shows in the skeleton
+// search (disguise/index.h), the exact ones too, and an entry left out of the index holds an
+// earlier one that is in it. So when the skeleton search found nothing in a text the window
+// covers whole, and no entry is tried everywhere, no entry occurs exactly either: the exact
+// search is skipped.
+bool MessageRun::exactShownInSkeleton() const {
+  const DisguiseIndex& index = matcher_.disguised_;
+  const DisguiseIndex::Workspace& dw = work_.disguise;
+  return !index.empty() && text_.size() <= index.window() && dw.found.empty() && dw.entries.empty();
 }
 
 // The one-character entries first, into the result, in one pass (for a message within the
