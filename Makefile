@@ -78,8 +78,8 @@ bench: deps-bench windows
 # Medians of five runs: this machine is a shared virtual one.
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 
-# The plot of the last `make bench` run (needs gnuplot).
-plot:
+# The plot of the last `make bench` run.
+plot: deps-bench
 	bash bench/plot.sh build-bench/bench.json bench/time-per-message.png
 
 # Every fuzz target for FUZZ_SECONDS seconds (all at once).

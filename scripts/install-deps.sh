@@ -7,7 +7,7 @@
 #   windows  the 32-bit Windows cross compiler, GoogleTest's sources, zip, Wine and the
 #            ru_RU.UTF-8 locale (Wine takes its ANSI code page 1251 from it, and file names in
 #            UTF-8), script(1) for the console test
-#   bench    Google Benchmark and Hyperscan, the benchmark's yardstick
+#   bench    Google Benchmark, Hyperscan (the benchmark's yardstick), gnuplot (the plot)
 # No scope: all but bench (what `make test` needs).
 # Run as root (as CI does); otherwise it prints the commands to run and fails.
 set -euo pipefail
@@ -50,6 +50,7 @@ fi
 if wants bench; then
   have_pkg libbenchmark-dev || need+=(libbenchmark-dev)
   have_pkg libhyperscan-dev || need+=(libhyperscan-dev)
+  have_cmd gnuplot || need+=(gnuplot-nox)
 fi
 
 cmds=()
