@@ -71,6 +71,10 @@ const DisguiseCase kDisguiseCases[] = {
     {"LatinYForU", "lrs", {}, "сyка", "****"},
     {"AtForA", "l", {}, "м@нда", "****а"},
     {"YoForYe", "l", {}, "ёбаный", "***ный"},
+    // An entry's ё matches only ё (written to spare себя, хлеб, небо); its е matches both.
+    {"EntryYoMatchesOnlyYo", "l", {"ёб"}, "себя, хлеб, небо, ёб, Ёб", "себя, хлеб, небо, **, **"},
+    {"EntryYoUnderEveryDisguise", "lrs", {"ёб"}, "себя ёёб ё б ё6 еб", "себя *** *** ** еб"},
+    {"EntryYeMatchesYo", "lrs", {"еб"}, "ёб Ёб ёёб", "** ** ***"},
     {"ZeroForO", "l", {}, "г0вн0", "****0"},
     // Latin p looks like р (er), not п: the literal procedure had it so (the fuzzer found it).
     {"LatinPForEr", "l", {"р"}, "pfсu-бп", "*fсu-бп"},

@@ -103,6 +103,13 @@ class LiteralDisguises {
     for (char& c : s) c = static_cast<char>(mapped(static_cast<unsigned char>(c)));
     return s;
   }
+  // A character of an entry mapped: the same, but an entry's ё stays ё, which no character of
+  // the text maps to (an entry's ё matches only ё; its е matches е and ё).
+  static unsigned char entryMapped(unsigned char c) { return c == 0xB8 ? c : mapped(c); }
+  static std::string entryMapped(std::string s) {
+    for (char& c : s) c = static_cast<char>(entryMapped(static_cast<unsigned char>(c)));
+    return s;
+  }
   static unsigned char at(const std::string& f, std::size_t i) {
     return static_cast<unsigned char>(f[i]);
   }
@@ -166,7 +173,7 @@ class LiteralDisguises {
       std::size_t a = p, b = p;  // the word
       while (a > 0 && wordChar(at(f, a - 1))) --a;
       while (b < f.size() && wordChar(at(f, b))) ++b;
-      take(runsMatch(runs(mapped(f), a, b), mapped(e), p));
+      take(runsMatch(runs(mapped(f), a, b), entryMapped(e), p));
     }
     if (d_.spaced) take(spacedAt(f, e, p));
     return best;
@@ -177,12 +184,16 @@ class LiteralDisguises {
     for (std::size_t k = 0; k < e.size(); ++k)
       if (!wordChar(at(f, p + k))) return std::string::npos;  // one word
     if (!inCyrillicWord(f, p)) return std::string::npos;
-    return mapped(f.substr(p, e.size())) == mapped(e) ? p + e.size() : std::string::npos;
+    for (std::size_t k = 0; k < e.size(); ++k) {
+      const auto c = static_cast<unsigned char>(e[k]);
+      if (at(f, p + k) != c && mapped(at(f, p + k)) != entryMapped(c)) return std::string::npos;
+    }
+    return p + e.size();
   }
 
   bool sameCharacter(const std::string& f, std::size_t i, unsigned char c) const {
     return at(f, i) == c ||
-           (d_.lookalikes && inCyrillicWord(f, i) && mapped(at(f, i)) == mapped(c));
+           (d_.lookalikes && inCyrillicWord(f, i) && mapped(at(f, i)) == entryMapped(c));
   }
 
   std::size_t spacedAt(const std::string& f, const std::string& e, std::size_t p) const {

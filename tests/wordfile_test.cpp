@@ -760,6 +760,16 @@ TEST_F(WordFileTest, AllowTxtEntriesOccurDisguisedToo) {
   EXPECT_EQ(process(*m, "к о м а н д а"), "к о м а н д а");
 }
 
+// A root written with ё, to spare the words with е: with lookalikes on, its ё matches only ё.
+TEST_F(WordFileTest, RootWithYoSparesTheWordsWithYe) {
+  writeFile(dir.path() / "filter.ini", kAll);
+  writeFile(wordFile(), cp("ёб\n"));
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "себя, хлеб, небо"), "себя, хлеб, небо");
+  EXPECT_EQ(process(*m, "ёб, ё б, ё6"), "**, ***, **");
+}
+
 // A long message with the disguises on: the host gets its first 15,001 characters, masked;
 // a disguise past them still brings the notice.
 TEST_F(WordFileTest, LongMessageWithDisguises) {

@@ -9,6 +9,7 @@
 
 namespace filter {
 
+using disguise::entryLookalike;
 using disguise::isSeparator;
 using disguise::isWordChar;
 using disguise::lookalike;
@@ -98,7 +99,7 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
   for (const char c : e) {
     const auto f = fold_[static_cast<unsigned char>(c)];
     folded_.push_back(static_cast<char>(f));
-    mappedDiffers |= lookalike(f) != f;
+    mappedDiffers |= entryLookalike(f) != f;
     const bool star = f == '*';
     entry.stars += star;
     onlyStars &= star;
@@ -115,7 +116,7 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
   if (mappedDiffers && disguises_.lookalikes) {
     entry.mapped = static_cast<uint32_t>(mapped_.size());
     for (const char c : text)
-      mapped_.push_back(static_cast<char>(lookalike(static_cast<unsigned char>(c))));
+      mapped_.push_back(static_cast<char>(entryLookalike(static_cast<unsigned char>(c))));
   }
   entry.starPair = text.find("**") != std::string_view::npos;
   skeletons.at.push_back(static_cast<uint32_t>(skeletons.text.size()));

@@ -96,7 +96,8 @@ void TextState::mask(std::size_t p, std::size_t to) {
 std::size_t EntrySearch::mappedAt(std::size_t p) const {
   if (p + entry_.size > n_) return kNoMatch;
   for (std::size_t k = 0; k < entry_.size; ++k)
-    if (!text_.cyrillic(p + k) || lookalike(f_[p + k]) != m_[k]) return kNoMatch;
+    if (!text_.cyrillic(p + k) || (f_[p + k] != e_[k] && lookalike(f_[p + k]) != m_[k]))
+      return kNoMatch;
   return p + entry_.size;
 }
 

@@ -7,7 +7,8 @@
 // these holds; the occurrence covers the characters given:
 //  - exact: the folded text there is the folded entry (as without the options);
 //  - lookalikes: the entry is made of word characters, the stretch lies inside one word that
-//    holds a Cyrillic letter, and the stretch mapped (lookalike()) is the entry mapped;
+//    holds a Cyrillic letter, and each character of the stretch is the entry's, or mapped
+//    (lookalike()) is the entry's mapped (entryLookalike(): an entry's ё matches only ё);
 //  - repeats: the text's runs of one character (never "*", each of which stands alone) match
 //    the entry's runs one for one, each at least as long, and are covered whole ("хуууй" for
 //    "хуй"); with lookalikes too, the same on the mapped characters inside one such word;
@@ -55,6 +56,13 @@ inline constexpr std::array<unsigned char, 256> kLookalike = [] {
 }();
 
 constexpr unsigned char lookalike(unsigned char folded) { return kLookalike[folded]; }
+
+// The same for a character of an entry: an entry's ё stays ё, so that it matches only ё in the
+// text (no character of the text maps to ё), while an entry's е matches е and ё. Someone who
+// writes ё in a root means that letter.
+constexpr unsigned char entryLookalike(unsigned char folded) {
+  return folded == 0xB8 ? folded : kLookalike[folded];
+}
 
 }  // namespace disguise
 }  // namespace filter
