@@ -403,6 +403,7 @@ TEST_F(QuorvTest, CheckNamesFilesTheModuleDoesNotRead) {
   writePluginFile("words.txt.txt", "дурак\n");
   writePluginFile("filter.ini.txt", "beep = off\n");
   writePluginFile("filter-example.ini", "; an example\n");
+  writePluginFile("allow-example.txt", "команд\n");
   { std::ofstream(dir / "words.txt", std::ios::binary) << "дурак\n"; }  // where quorv starts
   const QuorvRun r = quorv("--check", "", dir);
   const std::string plugins = fs::absolute(dir / "plugins").string();
@@ -416,7 +417,11 @@ TEST_F(QuorvTest, CheckNamesFilesTheModuleDoesNotRead) {
         plugins +
             "/filter-example.ini: note: only an example: the module reads its settings "
             "from " +
-            plugins + "/filter.ini"})
+            plugins + "/filter.ini",
+        plugins +
+            "/allow-example.txt: note: only an example: the module reads the words it leaves "
+            "alone from " +
+            plugins + "/allow.txt"})
     EXPECT_NE(r.out.find(line), std::string::npos) << "missing: " << line << "\n" << r.out;
   // An example with no filter.ini is no mistake: alone, the check stays clean.
   fs::remove(dir / "plugins" / "words.txt.txt");

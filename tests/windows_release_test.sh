@@ -19,10 +19,10 @@ from1251() { iconv -f CP1251 -t UTF-8; }
 mkdir -p "$dir/plugins"
 (cd "$dir/plugins" && cmake -E tar xf "$zip")
 files=$(cd "$dir/plugins" && ls | LC_ALL=C sort | tr '\n' ' ')
-[ "$files" = "README.txt filter-example.ini filter.qvx filtercheck.exe " ] || fail "the archive holds: $files"
+[ "$files" = "README.txt allow-example.txt filter-example.ini filter.qvx filtercheck.exe " ] || fail "the archive holds: $files"
 # Both texts start with the UTF-8 byte order mark: older Notepad and most viewers show UTF-8
 # without it as mojibake.
-for f in README.txt filter-example.ini; do
+for f in README.txt filter-example.ini allow-example.txt; do
   [ "$(head -c 3 "$dir/plugins/$f" | od -An -tx1 | tr -d ' ')" = efbbbf ] || fail "$f has no byte order mark"
 done
 grep -q 'filter.ini' "$dir/plugins/README.txt" || fail "the read-me does not mention filter.ini"
@@ -49,6 +49,13 @@ out=$(printf 'xуй\n' | (cd "$dir/plugins" && "$wine" filtercheck.exe --explain
 expected=$(printf "***\n  встроенный корень №5 'хуй', позиция 1: 'xуй' (lookalikes)")
 [ "$out" = "$expected" ] || fail "explain with the disguises gave: $out"
 rm "$dir/plugins/filter.ini"
+
+# The example allow list, copied as allow.txt: what the built-in roots mask in ordinary words
+# keeps its letters, the roots themselves do not.
+cp "$dir/plugins/allow-example.txt" "$dir/plugins/allow.txt"
+out=$(printf 'Команда рубля, хлеба: идиот\n' | to1251 | (cd "$dir" && "$wine" quorv.exe 2>/dev/null) | from1251 | tr -d '\r')
+[ "$out" = "Команда рубля, хлеба: *****" ] || fail "with allow-example.txt the module gave: $out"
+rm "$dir/plugins/allow.txt"
 
 # The tool beside it: the empty words.txt is clean.
 (cd "$dir/plugins" && "$wine" filtercheck.exe --check >"$dir/out" 2>&1) || fail "check of the empty file: $(cat "$dir/out")"

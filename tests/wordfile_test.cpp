@@ -760,6 +760,43 @@ TEST_F(WordFileTest, AllowTxtEntriesOccurDisguisedToo) {
   EXPECT_EQ(process(*m, "к о м а н д а"), "к о м а н д а");
 }
 
+// The release's allow-example.txt, copied as allow.txt, with every disguise caught: the innocent
+// words the built-in roots mask in ordinary text keep their letters, every line of it is such a
+// word (each earns its place), and the roots' own forms stay masked as without it.
+TEST_F(WordFileTest, AllowExampleSparesTheInnocentWordsOnly) {
+  writeFile(dir.path() / "filter.ini", kAll);
+  const std::string example = readFile(FILTER_ALLOW_EXAMPLE);
+  ASSERT_EQ(example.substr(0, 3), "\xEF\xBB\xBF");  // UTF-8 with its mark, as Notepad shows it
+  const std::vector<std::string> lines = splitLines(example.substr(3));
+  ASSERT_LE(lines.size(), 200u);
+  const std::vector<std::string> roots = {
+      "дурак",  "дура",    "говно",   "жопа",  "пизда",  "хуй",    "хуйня",  "нахуя", "хуево",
+      "манда",  "пидарас", "ублюдок", "мразь", "козел",  "дерьмо", "блядь",  "бля",   "ебать",
+      "заебал", "ебись",   "хер",     "похер", "чмо",    "идиот",  "писька", "сука",  "fuck",
+      "crap",   "bitch",   "х у й",   "xуй",   "сууука", "бля6ь"};
+  std::vector<std::string> masked;
+  {
+    auto without = load();
+    ASSERT_EQ(initOutcome(*without), "ok");
+    for (const std::string& line : lines)
+      EXPECT_NE(process(*without, line), line) << line << ": masked by no built-in root";
+    for (const std::string& root : roots) {
+      masked.push_back(process(*without, root));
+      EXPECT_NE(masked.back(), root);
+    }
+  }
+  writeFile(dir.path() / "allow.txt", example);
+  auto with = load();
+  ASSERT_EQ(initOutcome(*with), "ok");
+  for (const std::string& line : lines) EXPECT_EQ(process(*with, line), line);
+  const char* innocent =
+      "Команда, процедура, рубля, корабля, хлеба, учеба, потребитель, страхуй, Херсон, козерог, "
+      "scrape";
+  EXPECT_EQ(process(*with, innocent), innocent);
+  for (std::size_t k = 0; k < roots.size(); ++k)
+    EXPECT_EQ(process(*with, roots[k]), masked[k]) << roots[k] << ": spared by the example";
+}
+
 // A root written with ё, to spare the words with е: with lookalikes on, its ё matches only ё.
 TEST_F(WordFileTest, RootWithYoSparesTheWordsWithYe) {
   writeFile(dir.path() / "filter.ini", kAll);

@@ -137,6 +137,11 @@ void setLanguage(Language l);
     "them",                                                                                        \
     "это только образец: настройки модуль читает из {1}; чтобы они действовали, скопируйте файл "  \
     "под этим именем")                                                                             \
+  X(AllowExampleOnly,                                                                             \
+    "only an example: the module reads the words it leaves alone from {1}; copy it under that "   \
+    "name to use them",                                                                            \
+    "это только образец: слова, которые не нужно скрывать, модуль читает из {1}; чтобы они "       \
+    "действовали, скопируйте файл под этим именем")                                                \
   X(MoreNotShown,                                                                                  \
     "... {n} more finding not shown|... {n} more findings not shown",                              \
     "... и ещё {n} замечание, оно не показано|... и ещё {n} замечания, они не показаны|"           \

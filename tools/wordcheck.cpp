@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "list/settings.h"
 #include "platform/embedded.h"
@@ -428,11 +429,17 @@ void checkFolder(Report& r, const CheckOptions& options) {
     r.finding(say(Text::OtherWordFile, {words}));
     r.where = &words;
   }
-  const std::string example = beside("filter-example.ini"), settings = beside("filter.ini");
-  if (filter::platform::exists(example) && !filter::platform::exists(settings)) {
-    r.where = &example;
-    r.note(say(Text::ExampleOnly, {settings}));
-    r.where = &words;
+  // An example unpacked beside the module with no file of its own name: a note only (having no
+  // settings and no allow list is no mistake).
+  for (const auto& [exampleName, realName, text] :
+       {std::tuple{"filter-example.ini", "filter.ini", Text::ExampleOnly},
+        std::tuple{"allow-example.txt", "allow.txt", Text::AllowExampleOnly}}) {
+    const std::string example = beside(exampleName), real = beside(realName);
+    if (filter::platform::exists(example) && !filter::platform::exists(real)) {
+      r.where = &example;
+      r.note(say(text, {real}));
+      r.where = &words;
+    }
   }
 }
 
