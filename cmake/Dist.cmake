@@ -1,6 +1,6 @@
 # Makes the release archive: NAME.zip in OUT with the module, the word tool, the read-me, the
-# example settings and the example allow list (nothing a user edits, so unpacking an upgrade keeps their lists and
-# their filter.ini), and NAME.zip.sha256.
+# example settings and the example allow list (nothing a user edits, so unpacking an upgrade
+# keeps their lists and their filter.ini), and NAME.zip.sha256.
 # The archive is the same bytes wherever and whenever it is made from the same sources: the
 # entries in a fixed order, each with the time EPOCH (the commit's own time) and the same
 # permissions, and no extra fields (owner, local times).

@@ -54,7 +54,8 @@ std::string failureText(const filter::Failure& f) {
   if (language() == Language::English || f.kind == Kind::Resource) return f.message;
   if (f.kind == Kind::FileOpen) {
     std::string_view path = f.message;
-    if (path.starts_with("Cannot open file ")) path.remove_prefix(17);
+    if (path.starts_with(filter::kCannotOpenFile))
+      path.remove_prefix(filter::kCannotOpenFile.size());
     return say(Text::CannotOpen, {path});
   }
   switch (f.code) {

@@ -4,6 +4,7 @@
 #define FILTER_PLUGIN_BOUNDARY_FAILURE_H
 
 #include <string>
+#include <string_view>
 
 #include "plugins.h"
 
@@ -44,8 +45,11 @@ struct Failure {
 // Message of the input/output error with the given code (see IoCode).
 std::string ioMessage(int code);
 
+// The message of a FileOpen failure is this, then the path.
+inline constexpr std::string_view kCannotOpenFile = "Cannot open file ";
+
 inline Failure fileOpenFailure(int code, const std::string& path) {
-  return {Failure::Kind::FileOpen, code, "Cannot open file " + path};
+  return {Failure::Kind::FileOpen, code, std::string(kCannotOpenFile) + path};
 }
 
 inline Failure inOutFailure(int code) { return {Failure::Kind::InOut, code, ioMessage(code)}; }
