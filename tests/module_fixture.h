@@ -61,14 +61,6 @@ inline std::map<std::string, std::string> snapshot(const fs::path& dir) {
   return files;
 }
 
-// Whether this build runs under the sanitizers, whose own bookkeeping (memory, descriptors)
-// would count in some checks.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr bool kSanitized = true;
-#else
-inline constexpr bool kSanitized = false;
-#endif
-
 // Closes a descriptor at the end of its scope.
 struct Descriptor {
   int fd;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,16 +24,19 @@ struct QuorvRun {
 
 // Runs quorv with args in a shell, input on standard input, in a folder of its own holding a
 // copy of the module (so the first start's words.txt lands there).
-// The language comes from env (English unless it says otherwise).
+// The language comes from env (English unless it says otherwise); memoryKb, when set, bounds
+// its address space.
 QuorvRun quorv(const std::string& args, const std::string& input, const fs::path& dir,
-               const std::string& env = "LC_ALL=C.UTF-8") {
+               const std::string& env = "LC_ALL=C.UTF-8", std::size_t memoryKb = 0) {
   fs::create_directories(dir / "plugins");
   fs::copy_file(FILTER_MODULE_PATH, dir / "plugins" / "filter.qvx",
                 fs::copy_options::overwrite_existing);
   fs::copy_file(FILTER_QUORV_PATH, dir / "quorv", fs::copy_options::overwrite_existing);
   { std::ofstream(dir / "in.txt", std::ios::binary) << input; }
-  const std::string cmd = "cd '" + dir.string() + "' && env -u LC_ALL -u LC_MESSAGES -u LANG " +
-                          env + " ./quorv " + args + " < in.txt > out.txt 2> err.txt";
+  const std::string limit = memoryKb ? "ulimit -v " + std::to_string(memoryKb) + " && " : "";
+  const std::string cmd = "cd '" + dir.string() + "' && " + limit +
+                          "env -u LC_ALL -u LC_MESSAGES -u LANG " + env + " ./quorv " + args +
+                          " < in.txt > out.txt 2> err.txt";
   const int status = std::system(cmd.c_str());
   return {readFile(dir / "out.txt"), readFile(dir / "err.txt"), WEXITSTATUS(status)};
 }
@@ -244,6 +248,28 @@ TEST_F(QuorvTest, ExplainAgreesWithTheModule) {
   }
   EXPECT_NE(r.out.find("  line 1 'идиотизм' at 1: 'идиотизм'"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("  built-in #19 'идиот' at 7: 'ИДИОТ'"), std::string::npos) << r.out;
+}
+
+// Lists too large for the memory there is: the module's init fails with its error, and the
+// tool's own copy of the filter says so and stops, in the user's language, never aborting.
+TEST_F(QuorvTest, ListsBeyondTheMemoryThereIsAreAnErrorNotACrash) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizers' runtime reserves more than the bound";
+  std::mt19937 rng(7);
+  std::string words;
+  while (words.size() < (std::size_t{4} << 20)) {
+    for (std::size_t k = 4 + rng() % 9; k > 0; --k) words += static_cast<char>(0xE0 + rng() % 32);
+    words += "\r\n";
+  }
+  writePluginFile("words.txt", words);
+  writePluginFile("filter.ini", "lookalikes = on\r\nrepeats = on\r\nspaced = on\r\n");
+  for (const auto& [env, says] :
+       {std::pair<std::string, std::string>{"LC_ALL=C.UTF-8", "quorv: out of memory"},
+        {"LC_ALL=ru_RU.UTF-8", "quorv: не хватает памяти"}}) {
+    const QuorvRun r = quorv("--explain", "хер\n", dir, env, 100 * 1024);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+  }
 }
 
 // allow.txt beside words.txt: checked like it, and its lines shown where they undo a masking.

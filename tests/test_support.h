@@ -29,6 +29,14 @@ inline std::string readFile(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// Whether this build runs under the sanitizers, whose own bookkeeping (memory, descriptors)
+// would count in some checks.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 // The built-in data file, as embedded in the module.
 inline std::string builtinData() { return readFile(FILTER_WORDS_BIN); }
 

@@ -7,7 +7,9 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -100,12 +102,8 @@ bool ownsConsole() {
   return GetConsoleProcessList(processes, 2) == 1;
 }
 
-}  // namespace
-
-int main() {
-  quorv::setLanguage(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN
-                         ? quorv::Language::Russian
-                         : quorv::Language::English);
+// The work of one start; its exit status.
+int run() {
   const std::string usage(quorv::filtercheckUsage());
   // The arguments as UTF-8 (the ANSI ones would lose a file name's other characters).
   int argc = 0;
@@ -185,8 +183,30 @@ int main() {
       write(out, report.str());
     }
   }
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  quorv::setLanguage(PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_RUSSIAN
+                         ? quorv::Language::Russian
+                         : quorv::Language::English);
+  int status = 2;
+  bool outOfMemory = false;
+  try {
+    status = run();
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  } catch (const std::length_error&) {  // a list beyond the 32-bit indices: the same to a user
+    outOfMemory = true;
+  }
+  if (outOfMemory)
+    write(GetStdHandle(STD_ERROR_HANDLE),
+          quorv::say(quorv::Text::ToolOutOfMemory, {"filtercheck"}) + "\n");
   if (ownsConsole()) {
-    write(out, std::string("\n").append(quorv::say(quorv::Text::PressEnter)).append("\n"));
+    write(GetStdHandle(STD_OUTPUT_HANDLE),
+          std::string("\n").append(quorv::say(quorv::Text::PressEnter)).append("\n"));
     std::string ignored;
     std::getline(std::cin, ignored);
   }

@@ -13,6 +13,8 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,8 +126,9 @@ extern "C" QV_EXPORT int32_t QV_CALL SayText(const char* text, int32_t, int32_t)
   return 0;
 }
 
-int main(int argc, char** argv) {
-  std::setlocale(LC_ALL, "");
+namespace {
+
+int run(int argc, char** argv) {
   quorv::setLanguage(
       quorv::languageOf(std::getenv("LC_ALL"), std::getenv("LC_MESSAGES"), std::getenv("LANG")));
   const quorv::HostOptions options = quorv::parseHostOptions(argc, argv, true);
@@ -214,4 +217,18 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::setlocale(LC_ALL, "");
+  try {
+    return run(argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {  // a list beyond the 32-bit indices: the same to a user
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", quorv::say(quorv::Text::ToolOutOfMemory, {"quorv"}).c_str());
+  return 2;
 }

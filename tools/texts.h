@@ -178,6 +178,8 @@ void setLanguage(Language l);
   X(ReadBeyondEnd, "Read beyond end of file", "чтение за концом файла")                            \
   X(OutOfMemory, "I/O error {1}", "не хватает памяти (ошибка ввода-вывода {1})")                   \
   X(IoError, "I/O error {1}", "ошибка ввода-вывода {1}")                                           \
+  X(ToolOutOfMemory, "{1}: out of memory: the lists are too large for it",                          \
+    "{1}: не хватает памяти: списки слишком велики")                                               \
   X(NotBesideModule,                                                                               \
     "filtercheck.exe must stand beside filter.qvx, in the chat's plug-in folder, to check the "    \
     "lists the plug-in reads; there is no filter.qvx in {1}",                                      \

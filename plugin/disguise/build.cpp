@@ -192,6 +192,10 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     uint32_t offset, length, entry;
   };
   std::vector<Item> items;
+  std::size_t count = 0;
+  for (std::size_t e = 0; e < entries_.size(); ++e)
+    if (!entries_[e].everywhere) count += !skeletons.of(e, 0).empty() + !skeletons.of(e, 1).empty();
+  items.reserve(count);
   for (std::size_t e = 0; e < entries_.size(); ++e) {
     if (entries_[e].everywhere) {
       everywhere_.push_back(static_cast<uint32_t>(e));
@@ -210,10 +214,21 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     const int c = text(a).compare(text(b));
     return c != 0 ? c < 0 : a.entry < b.entry;
   });
+  // The distinct ones counted first, so that nothing grows by doubling.
+  const auto starts = [&](std::size_t i) { return i == 0 || text(items[i]) != text(items[i - 1]); };
+  std::size_t distinct = 0, bytes = 0;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (starts(i)) ++distinct, bytes += items[i].length;
   search::Entries patterns;
+  patterns.text.reserve(bytes);
+  patterns.start.reserve(distinct + 1);
+  patterns.kind.reserve(distinct);
+  patternFirst_.reserve(distinct + 1);
+  patternAlways_.reserve(distinct);
+  patternEntries_.reserve(items.size());
   patternFirst_.push_back(0);
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i == 0 || text(items[i]) != text(items[i - 1])) {
+    if (starts(i)) {
       if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
       patternAlways_.push_back(0);
       patterns.text.append(text(items[i]));

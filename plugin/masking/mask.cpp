@@ -91,17 +91,17 @@ Matcher::Matcher(const WordList& list, const Options& options, const FoldTable& 
 
 Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldTable& fold)
     : fold_(fold), disguises_(options.disguises) {
-  std::vector<uint32_t> entryOf;  // per entry kept: its index in the list
-  search::Entries folded = sortEntries(eachEntry, entryOf);
-  buildSearch(folded, entryOf, options);
-  numberPatterns(folded, entryOf);
+  {
+    std::vector<uint32_t> entryOf;  // per entry kept: its index in the list
+    search::Entries folded = sortEntries(eachEntry, entryOf);
+    buildSearch(folded, entryOf, options);
+    numberPatterns(folded, entryOf);
+    if (!disguises_.any()) chooseOneCharEntries(folded);
+  }  // the folded copy of the list goes before the disguise index is built beside the search
   findStarredRuns();
-  if (disguises_.any()) {
+  if (disguises_.any())
     disguised_ =
         DisguiseIndex(eachEntry, disguises_, options.search(), fold_, false, options.window);
-  } else {
-    chooseOneCharEntries(folded);
-  }
 }
 
 // The entries that can mask, folded, one after another, with their kinds; the others only
@@ -169,6 +169,10 @@ void Matcher::buildSearch(search::Entries& folded, const std::vector<uint32_t>& 
 // Pattern ids in list order, as the forms number them; the entries holding "*" remember where
 // they stand among them, and which characters they need.
 void Matcher::numberPatterns(const search::Entries& folded, const std::vector<uint32_t>& entryOf) {
+  std::size_t plain = 0;
+  for (std::size_t k = 0; k < folded.size(); ++k) plain += folded.kind[k] == Kind::Plain;
+  patternEntry_.reserve(plain);
+  patternLength_.reserve(plain);
   for (std::size_t k = 0; k < folded.size(); ++k) {
     const std::string_view f = folded[k];
     if (folded.kind[k] == Kind::Plain) {

@@ -23,14 +23,32 @@ uint64_t slotOf(uint64_t hash, unsigned bits) {
 HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
                            const FoldTable& fold)
     : fold_(fold) {
-  std::size_t plain = 0;
-  for (std::size_t i = 0; i < folded.size(); ++i) plain += folded.kind[i] == Kind::Plain;
-  // Exact copies are found by a table of the patterns' whole texts, needed only here.
+  // Counted first, so that nothing grows by doubling (a list of millions would hold twice its
+  // size for a moment).
+  std::size_t plain = 0, bytes = 0;
+  for (std::size_t i = 0; i < folded.size(); ++i)
+    if (folded.kind[i] == Kind::Plain) ++plain, bytes += folded[i].size();
+  text_.reserve(bytes);
+  offset_.reserve(plain);
+  length_.reserve(plain);
+  findCopies(folded, contained, plain);
+  if (length_.empty()) return;
+  text_.shrink_to_fit(), offset_.shrink_to_fit(), length_.shrink_to_fit();
+  groupPatterns();
+  keepShortOnes();
+}
+
+// Takes the Plain entries in as patterns; a later copy of one is set to Skip. The copies are
+// found by a table of the patterns' whole texts, needed only here (gone before the groups are
+// built, which would hold it twice at the peak).
+void HashedSearch::findCopies(search::Entries& folded, std::vector<search::Contained>& contained,
+                              std::size_t plain) {
   unsigned slotBits = 1;
   while ((std::size_t{1} << slotBits) < 2 * plain + 2) ++slotBits;
   std::vector<uint32_t> slots(std::size_t{1} << slotBits, kNone);
   const std::size_t mask = slots.size() - 1;
   std::vector<uint32_t> entryOf;  // per pattern: its list index
+  entryOf.reserve(plain);
   for (std::size_t i = 0; i < folded.size(); ++i) {
     if (folded.kind[i] != Kind::Plain) continue;
     const std::string_view f = folded[i];
@@ -57,10 +75,6 @@ HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Containe
     text_ += f;
     maxLength_ = std::max<std::size_t>(maxLength_, f.size());
   }
-  if (length_.empty()) return;
-
-  groupPatterns();
-  keepShortOnes();
 }
 
 // The groups: patterns with the same first q characters, q the shortest length, or kGroupChars
@@ -95,6 +109,8 @@ void HashedSearch::groupPatterns() {
     }
     groupOf[p] = groupSlots_[slot];
   }
+  groupHash_.shrink_to_fit();
+  std::vector<uint32_t>().swap(groupLead);
   const std::size_t groups = groupHash_.size();
   groupFirst_.assign(groups + 1, 0);
   for (uint32_t p = 0; p < patterns; ++p)

@@ -52,6 +52,8 @@ class HashedSearch {
   std::vector<uint32_t> length_;  // per pattern
   std::size_t maxLength_ = 0;
   static constexpr std::size_t kGroupChars = 4;
+  void findCopies(search::Entries& folded, std::vector<search::Contained>& contained,
+                  std::size_t plain);
   void groupPatterns();
   void keepShortOnes();
   // The groups of patterns by their first q characters (q: the shortest length, at most
