@@ -15,6 +15,7 @@ namespace {
 constexpr uint64_t kHashBase = 0x100000001B3ull;
 
 uint64_t slotOf(uint64_t hash, unsigned bits) {
+  hash ^= hash >> 31;
   return (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits);
 }
 
@@ -29,11 +30,11 @@ HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Containe
   for (std::size_t i = 0; i < folded.size(); ++i)
     if (folded.kind[i] == Kind::Plain) ++plain, bytes += folded[i].size();
   text_.reserve(bytes);
-  offset_.reserve(plain);
-  length_.reserve(plain);
+  offset_.reserve(plain + 1);
   findCopies(folded, contained, plain);
-  if (length_.empty()) return;
-  text_.shrink_to_fit(), offset_.shrink_to_fit(), length_.shrink_to_fit();
+  if (offset_.empty()) return;
+  offset_.push_back(static_cast<uint32_t>(text_.size()));
+  text_.shrink_to_fit(), offset_.shrink_to_fit();
   groupPatterns();
   keepShortOnes();
 }
@@ -58,7 +59,8 @@ void HashedSearch::findCopies(search::Entries& folded, std::vector<search::Conta
     bool duplicate = false;
     for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
       const uint32_t q = slots[slot];
-      if (length_[q] == f.size() &&
+      const std::size_t end = q + 1 < offset_.size() ? offset_[q + 1] : text_.size();
+      if (end - offset_[q] == f.size() &&
           std::memcmp(text_.data() + offset_[q], f.data(), f.size()) == 0) {
         duplicate = true;  // a later copy never masks: the first one took every occurrence
         folded.kind[i] = Kind::Skip;
@@ -68,9 +70,8 @@ void HashedSearch::findCopies(search::Entries& folded, std::vector<search::Conta
     }
     if (duplicate) continue;
     if (text_.size() + f.size() >= kNone) throw std::length_error("word list too large");
-    slots[slot] = static_cast<uint32_t>(length_.size());
+    slots[slot] = static_cast<uint32_t>(offset_.size());
     entryOf.push_back(static_cast<uint32_t>(i));
-    length_.push_back(static_cast<uint32_t>(f.size()));
     offset_.push_back(static_cast<uint32_t>(text_.size()));
     text_ += f;
     maxLength_ = std::max<std::size_t>(maxLength_, f.size());
@@ -82,9 +83,10 @@ void HashedSearch::findCopies(search::Entries& folded, std::vector<search::Conta
 // groups (each compared in full wherever its first characters stand); the shorter ones are
 // kept apart (keepShortOnes).
 void HashedSearch::groupPatterns() {
-  const std::size_t shortest = *std::min_element(length_.begin(), length_.end());
+  const std::size_t patterns = this->patterns();
+  std::size_t shortest = maxLength_;
+  for (uint32_t p = 0; p < patterns; ++p) shortest = std::min<std::size_t>(shortest, lengthOf(p));
   q_ = shortest >= kGroupChars ? shortest : std::min(kGroupChars, maxLength_);
-  const std::size_t patterns = length_.size();
   groupBits_ = 1;
   while ((std::size_t{1} << groupBits_) < 2 * patterns + 2) ++groupBits_;
   groupSlots_.assign(std::size_t{1} << groupBits_, kNone);
@@ -92,7 +94,7 @@ void HashedSearch::groupPatterns() {
   std::vector<uint32_t> groupOf(patterns, kNone);
   std::vector<uint32_t> groupLead;  // per group: its first pattern, for comparing texts
   for (uint32_t p = 0; p < patterns; ++p) {
-    if (length_[p] < q_) continue;
+    if (lengthOf(p) < q_) continue;
     const auto* t = reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]);
     uint64_t h = 0;
     for (std::size_t k = 0; k < q_; ++k) h = h * kHashBase + t[k];
@@ -112,6 +114,19 @@ void HashedSearch::groupPatterns() {
   groupHash_.shrink_to_fit();
   std::vector<uint32_t>().swap(groupLead);
   const std::size_t groups = groupHash_.size();
+  // Sized for the patterns while they were grouped; far fewer groups (a list whose lines share
+  // their first characters) get a table sized for them.
+  unsigned bits = 1;
+  while ((std::size_t{1} << bits) < 2 * groups + 2) ++bits;
+  if (bits < groupBits_) {
+    groupBits_ = bits;
+    std::vector<uint32_t>(std::size_t{1} << bits, kNone).swap(groupSlots_);
+    for (uint32_t g = 0; g < groups; ++g) {
+      std::size_t slot = slotOf(groupHash_[g], bits);
+      while (groupSlots_[slot] != kNone) slot = (slot + 1) & (groupSlots_.size() - 1);
+      groupSlots_[slot] = g;
+    }
+  }
   groupFirst_.assign(groups + 1, 0);
   for (uint32_t p = 0; p < patterns; ++p)
     if (groupOf[p] != kNone) ++groupFirst_[groupOf[p] + 1];
@@ -122,7 +137,7 @@ void HashedSearch::groupPatterns() {
     if (groupOf[p] != kNone) members_[fill[groupOf[p]]++] = p;
   for (std::size_t g = 0; g < groups; ++g)
     std::stable_sort(members_.begin() + groupFirst_[g], members_.begin() + groupFirst_[g + 1],
-                     [&](uint32_t a, uint32_t b) { return length_[a] < length_[b]; });
+                     [&](uint32_t a, uint32_t b) { return lengthOf(a) < lengthOf(b); });
   // The filter: a bit for each group's hash, 16 bits for every group (at least 2^12 bits), so
   // that a place with no group's first characters seldom gets past it.
   unsigned filterBits = 12;
@@ -139,10 +154,10 @@ void HashedSearch::groupPatterns() {
 // most 2^24 of them), and a table from the bytes to the pattern (the patterns are distinct).
 void HashedSearch::keepShortOnes() {
   std::size_t count = 0;
-  for (uint32_t p = 0; p < length_.size(); ++p) {
-    if (length_[p] >= q_) continue;
-    if (shortBits_[length_[p] - 1].empty())
-      shortBits_[length_[p] - 1].assign((std::size_t{1} << (8 * length_[p])) / 64 + 1, 0);
+  for (uint32_t p = 0; p < patterns(); ++p) {
+    if (lengthOf(p) >= q_) continue;
+    if (shortBits_[lengthOf(p) - 1].empty())
+      shortBits_[lengthOf(p) - 1].assign((std::size_t{1} << (8 * lengthOf(p))) / 64 + 1, 0);
     ++count;
   }
   if (count == 0) return;
@@ -151,11 +166,11 @@ void HashedSearch::keepShortOnes() {
   shortSlotBits_ = 1;
   while ((std::size_t{1} << shortSlotBits_) < 2 * count + 2) ++shortSlotBits_;
   shortSlots_.assign(std::size_t{1} << shortSlotBits_, {kNone, kNone});
-  for (uint32_t p = 0; p < length_.size(); ++p) {
-    if (length_[p] >= q_) continue;
+  for (uint32_t p = 0; p < patterns(); ++p) {
+    if (lengthOf(p) >= q_) continue;
     const uint32_t key =
-        shortKey(reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]), length_[p]);
-    std::vector<uint64_t>& bits = shortBits_[length_[p] - 1];
+        shortKey(reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]), lengthOf(p));
+    std::vector<uint64_t>& bits = shortBits_[lengthOf(p) - 1];
     const uint32_t value = key & 0xFFFFFF;
     bits[value >> 6] |= uint64_t{1} << (value & 63);
     std::size_t slot = slotOf(key, shortSlotBits_);
@@ -173,8 +188,8 @@ uint32_t HashedSearch::shortPattern(uint32_t key) const {
 
 std::size_t HashedSearch::memoryBytes() const {
   return sizeof(*this) + text_.capacity() +
-         (offset_.capacity() + length_.capacity() + groupSlots_.capacity() +
-          groupFirst_.capacity() + members_.capacity() + 2 * shortSlots_.capacity()) *
+         (offset_.capacity() + groupSlots_.capacity() + groupFirst_.capacity() +
+          members_.capacity() + 2 * shortSlots_.capacity()) *
              sizeof(uint32_t) +
          (groupFilter_.capacity() + groupHash_.capacity() + shortBits_[0].capacity() +
           shortBits_[1].capacity() + shortBits_[2].capacity()) *
@@ -183,7 +198,7 @@ std::size_t HashedSearch::memoryBytes() const {
 
 template <class OnHit>
 void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit onHit) const {
-  if (length_.empty() || text.empty()) return;
+  if (offset_.empty() || text.empty()) return;
   std::string& folded = work.folded;
   folded.resize(text.size());
   foldInto(text, folded.data(), fold_);
@@ -192,7 +207,7 @@ void HashedSearch::scan(std::string_view text, search::Workspace& work, OnHit on
 
 template <class OnHit>
 void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit) const {
-  if (length_.empty() || n == 0) return;
+  if (offset_.empty() || n == 0) return;
   const std::size_t q = q_;
   const std::size_t groupMask = groupSlots_.size() - 1;
   uint64_t out = 1;  // kHashBase^q: what the character leaving the hash weighs once it rolls on
@@ -221,14 +236,23 @@ void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit
          slot = (slot + 1) & groupMask) {
       const uint32_t g = groupSlots_[slot];
       if (groupHash_[g] != h) continue;
-      // The group's patterns, shortest first: each compared in full where it fits.
+      // The group's first q characters, which all its patterns share, compared once (equal
+      // hashes need not be equal texts); then its patterns, shortest first, each from its
+      // character q on where it fits, that one character inline (it tells most apart).
+      const auto* shared =
+          reinterpret_cast<const unsigned char*>(text_.data()) + offset_[members_[groupFirst_[g]]];
+      std::size_t same = 0;
+      while (same < q && shared[same] == t[p + same]) ++same;
+      if (same < q) continue;
       for (uint32_t k = groupFirst_[g]; k < groupFirst_[g + 1]; ++k) {
         const uint32_t pattern = members_[k];
-        const uint32_t len = length_[pattern];
+        const uint32_t len = lengthOf(pattern);
         if (p + len > n) break;
-        if (std::memcmp(text_.data() + offset_[pattern], t + p, len) == 0 &&
-            !onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)}))
-          return;
+        const char* s = text_.data() + offset_[pattern];
+        if (len > q && (static_cast<unsigned char>(s[q]) != t[p + q] ||
+                        std::memcmp(s + q + 1, t + p + q + 1, len - q - 1) != 0))
+          continue;
+        if (!onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)})) return;
       }
     }
   }

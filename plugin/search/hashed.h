@@ -41,15 +41,18 @@ class HashedSearch {
   bool occursIn(std::string_view text, search::Workspace& work) const;
 
   std::size_t maxLength() const;  // of the patterns
-  uint32_t patternLength(uint32_t q) const { return length_[q]; }
+  uint32_t patternLength(uint32_t q) const { return lengthOf(q); }
 
   std::size_t memoryBytes() const;
 
  private:
   FoldTable fold_{};
-  std::string text_;              // the patterns' folded texts, one after another
-  std::vector<uint32_t> offset_;  // per pattern: where its text starts in text_
-  std::vector<uint32_t> length_;  // per pattern
+  std::string text_;  // the patterns' folded texts, one after another
+  // Per pattern, and one past the last: where its text starts in text_ (so its length is the
+  // next one's start less its own; empty while there is none).
+  std::vector<uint32_t> offset_;
+  std::size_t patterns() const { return offset_.empty() ? 0 : offset_.size() - 1; }
+  uint32_t lengthOf(uint32_t p) const { return offset_[p + 1] - offset_[p]; }
   std::size_t maxLength_ = 0;
   static constexpr std::size_t kGroupChars = 4;
   void findCopies(search::Entries& folded, std::vector<search::Contained>& contained,
