@@ -154,6 +154,24 @@ TEST_F(HostileTest, FiftyMegabytesOfEmptyLinesInBoundedMemory) {
   EXPECT_EQ(process(*m, cp("идиот")), "*****");
 }
 
+// 20 MB of random 4-12 letter lines with every disguise on: init builds the disguise index
+// beside the exact search within eighteen times the file and 64 MB more (it took 22 times,
+// and a 32-bit module ran out of its address space on 100 MB); the list still masks.
+TEST_F(HostileTest, LargeListWithTheDisguisesOnInBoundedMemory) {
+  {
+    std::string lines = randomLines(20 * kMiB, 4, 12);
+    std::ofstream(dir.path() / "words.txt", std::ios::binary) << lines << cp("zzq\r\n");
+  }
+  std::ofstream(dir.path() / "filter.ini", std::ios::binary)
+      << "lookalikes = on\r\nrepeats = on\r\nspaced = on\r\n";
+  const std::size_t before = peakMemory();
+  auto m = loadAndInit();
+  if (kMeasuresMemory) {
+    EXPECT_LE(peakMemory() - before, 18 * 20 * kMiB + 64 * kMiB);
+  }
+  EXPECT_EQ(process(*m, "zzq z z q"), "*** *****");
+}
+
 // A 3 MB allow.txt (300,000 words): built like the same lines in words.txt would be, within
 // three times the file and 64 MB more; the allowed words are kept, the roots still masked.
 TEST_F(HostileTest, LargeAllowFileInBoundedMemory) {
