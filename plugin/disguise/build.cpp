@@ -183,13 +183,28 @@ void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
   }
 }
 
+namespace {
+
+// The first four characters of s (as many as it has), the first one highest.
+uint32_t firstFour(std::string_view s) {
+  uint32_t v = 0;
+  for (std::size_t k = 0; k < 4; ++k)
+    v = v << 8 | (k < s.size() ? static_cast<unsigned char>(s[k]) : 0u);
+  return v;
+}
+
+}  // namespace
+
 // The distinct skeletons, longest first (so that none contains an earlier one and the search
 // form keeps them all), and for each the entries that have it.
 void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Options& options) {
   // (skeleton, entry) for every skeleton an entry has, sorted longest first, then by text, so
-  // that equal ones stand together (a sort: a list of millions takes no node per entry).
+  // that equal ones stand together and those sharing their first characters are numbered
+  // together (the search then finds them side by side). A sort: a list of millions takes no
+  // node per entry; the first four characters, held as a number of the same order, spare it
+  // most comparisons of texts.
   struct Item {
-    uint32_t offset, length, entry;
+    uint32_t offset, length, entry, first;
   };
   std::vector<Item> items;
   std::size_t count = 0;
@@ -204,13 +219,14 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     for (int which = 0; which < 2; ++which)
       if (const std::string_view s = skeletons.of(e, which); !s.empty())
         items.push_back({skeletons.at[3 * e + which], static_cast<uint32_t>(s.size()),
-                         static_cast<uint32_t>(e)});
+                         static_cast<uint32_t>(e), firstFour(s)});
   }
   if (items.empty()) return;
   const std::string_view all = skeletons.text;
   const auto text = [&](const Item& i) { return all.substr(i.offset, i.length); };
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.length != b.length) return a.length > b.length;
+    if (a.first != b.first) return a.first < b.first;
     const int c = text(a).compare(text(b));
     return c != 0 ? c < 0 : a.entry < b.entry;
   });
