@@ -203,7 +203,8 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
       for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(look && i % 3 ? i : 32 + i);
       for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(48 + d);
       keys.at = look ? 0 : 66, keys.yo = look ? 5 : 67, keys.dropSeparators = drop;
-      for (const std::size_t n : {0, 1, 31, 63, 64, 65, 127, 128, 200, 1000}) {
+      for (const std::size_t n :
+           {0, 1, 2, 5, 17, 31, 33, 60, 63, 64, 65, 100, 127, 128, 191, 200, 1000}) {
         std::string text(n, ' ');
         const std::string alphabet = cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
         for (char& c : text)

@@ -140,7 +140,7 @@ inline std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
 #endif
 
 // The skeleton of the whole words of 64 places of t (n / 64 of them), as simd::skeleton makes
-// it; the rest is left to the plain loop, which is handed the last key in last.
+// it, after the key last (0xFE: none), which is then the last key of those words.
 template <class V>
 std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                          unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last) {
@@ -151,7 +151,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
   const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
   const uint64_t blockBits = (uint64_t{1} << W) - 1;
-  V previous = V::all(static_cast<char>(0xFE));  // no key
+  V previous = V::all(static_cast<char>(last));
   std::size_t length = 0, starCount = 0;
   const std::size_t words = n / 64;
   for (std::size_t w = 0; w < words; ++w) {

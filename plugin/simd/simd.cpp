@@ -98,16 +98,24 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
 std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::size_t from,
                           std::size_t n, unsigned last, unsigned char* out, std::size_t length,
                           uint64_t* kept, std::size_t& stars) {
-  for (std::size_t w = from / 64; w <= n / 64; ++w) kept[w] = 0;
-  for (std::size_t i = from; i < n; ++i) {
-    const unsigned k = keyOf[t[i]];
-    const bool keep = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
-    out[length] = static_cast<unsigned char>(k);
-    length += keep;
-    kept[i / 64] |= uint64_t{keep} << (i % 64);
-    stars += k == kSkeletonStar;
-    last = k;
+  // The bits, the count of stars and the length are kept in locals: out's stores may alias
+  // anything, and would make each of them a load and a store per byte.
+  std::size_t starsHere = 0;
+  for (std::size_t w = from / 64; w <= n / 64; ++w) {
+    const std::size_t end = std::min(n, (w + 1) * 64);
+    uint64_t bits = 0;
+    for (std::size_t i = std::max(from, w * 64); i < end; ++i) {
+      const unsigned k = keyOf[t[i]];
+      const bool keep = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
+      out[length] = static_cast<unsigned char>(k);
+      length += keep;
+      bits |= uint64_t{keep} << (i % 64);
+      starsHere += k == kSkeletonStar;
+      last = k;
+    }
+    kept[w] = bits;
   }
+  stars += starsHere;
   return length;
 }
 
@@ -220,18 +228,35 @@ uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept,
                      std::size_t& stars) {
-  std::size_t length = 0, done = 0;
   unsigned last = 0xFE;  // no key
   stars = 0;
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2)
-    length = avx2::skeleton(t, n, keys, out, kept, stars, last), done = n / 64 * 64;
-  else if (level == Level::Ssse3)
-    length = ssse3::skeleton(t, n, keys, out, kept, stars, last), done = n / 64 * 64;
+  if (level != Level::Off) {
+    const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
+    std::size_t length = kernel(t, n, keys, out, kept, stars, last);
+    // The rest, shorter than a word of 64 places (all of a short message), through the kernel
+    // too: copied into a word of its own after which come zeros, whose keys follow every real
+    // one and are left out of what is handed back.
+    const std::size_t done = n / 64 * 64, rest = n - done;
+    uint64_t word = 0;
+    if (rest > 0) {
+      alignas(32) unsigned char block[64] = {};
+      std::memcpy(block, t + done, rest);
+      unsigned char packed[64 + 16];
+      std::size_t restStars = 0;
+      kernel(block, 64, keys, packed, &word, restStars, last);
+      word &= (uint64_t{1} << rest) - 1;
+      const auto count = static_cast<std::size_t>(__builtin_popcountll(word));
+      std::memcpy(out + length, packed, count);
+      length += count, stars += restStars;
+    }
+    kept[n / 64] = word;
+    return length;
+  }
 #else
   (void)level, (void)keys;
 #endif
-  return skeletonPlain(keyOf, t, done, n, last, out, length, kept, stars);
+  return skeletonPlain(keyOf, t, 0, n, last, out, 0, kept, stars);
 }
 
 }  // namespace filter::simd
