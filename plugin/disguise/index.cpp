@@ -138,7 +138,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // looking each up.
   const auto placesIfMany = [&] {
     work.places.clear();
-    if (work.found.size() < work.skeleton.size() / 64) return;
+    if (work.found.empty() || work.found.size() < work.skeleton.size() / 64) return;
     work.places.resize(work.skeleton.size());
     std::size_t k = 0;
     for (std::size_t w = 0; w < work.kept.size(); ++w)
