@@ -4,9 +4,11 @@
 #include <windows.h>
 #else
 #include <iconv.h>
+#include <sys/mman.h>
 #endif
 
 #include <clocale>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <random>
@@ -355,6 +357,64 @@ TEST(Matcher, RecordsEveryStepInOrder) {
     EXPECT_EQ(steps[i].entry, expected[i][0]) << i;
     EXPECT_EQ(steps[i].pos, expected[i][1]) << i;
     EXPECT_EQ(steps[i].length, expected[i][2]) << i;
+  }
+}
+
+// --- a message at the end of readable memory -----------------------------------------------------
+
+// Two pages, the second one unreadable: a message placed to end where the first ends.
+class GuardedPage {
+ public:
+  GuardedPage() {
+#ifdef _WIN32
+    base_ = static_cast<char*>(
+        VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_) VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old);
+#else
+    void* p = mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+    if (base_) mprotect(base_ + kPage, kPage, PROT_NONE);
+#endif
+  }
+  ~GuardedPage() {
+#ifdef _WIN32
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+#else
+    if (base_) munmap(base_, 2 * kPage);
+#endif
+  }
+  GuardedPage(const GuardedPage&) = delete;
+  GuardedPage& operator=(const GuardedPage&) = delete;
+  bool ok() const { return base_ != nullptr; }
+  // text copied to end just before the unreadable page.
+  std::string_view place(const std::string& text) {
+    char* at = base_ + kPage - text.size();
+    std::memcpy(at, text.data(), text.size());
+    return {at, text.size()};
+  }
+
+ private:
+  static constexpr std::size_t kPage = 4096;
+  char* base_ = nullptr;
+};
+
+// The search reads a short rest in place when that stays in the message's last page: a message
+// ending right before an unreadable page, of every length up to a few words of places and in
+// every form, is masked as its copy is, and nothing faults.
+TEST(MaskWordsAtMemoryEnd, MessageBeforeAnUnreadablePage) {
+  GuardedPage page;
+  ASSERT_TRUE(page.ok());
+  const WordList list = cpList(builtinRootsUtf8());
+  std::mt19937 rng(4096);
+  const std::string alphabet = cp("хуйбляХУЙ ,.дурак") + "ab*";
+  for (std::size_t n = 1; n <= 200; ++n) {
+    std::string text(n, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    for (const SearchForm& form : searchForms()) {
+      const Matcher m(list, form.options);
+      EXPECT_EQ(m.mask(page.place(text)).text, m.mask(text).text) << form.name << " " << n;
+    }
   }
 }
 

@@ -2,6 +2,7 @@
 #include "search/prefilter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace filter {
@@ -132,19 +133,48 @@ void Prefilter::finish(simd::Level level, bool always, const FoldTable& fold, do
   level_ = any && (always || rate <= maxRate) ? level : simd::Level::Off;
 }
 
+namespace {
+
+// Whether the kernel may read the rest in place: restWords words of places from done on read
+// 64 * restWords + K - 1 bytes, past the text's end; allowed when the last of them lies in the
+// 4 KiB page that holds the text's last byte (a page is readable whole or not at all, and pages
+// are never smaller), so the read can never fault. The bytes past the end only decide marks of
+// places whose K bytes run past it, and those are set anyway. It spares the copy, whose stores
+// the kernel's loads would read back at once (a stall on a short line). The sanitizers would
+// count those bytes as read out of bounds: there the copy is always taken.
+bool restReadInPlace(const unsigned char* t, std::size_t n, std::size_t done,
+                     std::size_t restWords) {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return false;
+#endif
+#endif
+  const auto last = reinterpret_cast<std::uintptr_t>(t + n - 1);
+  const auto lastRead = reinterpret_cast<std::uintptr_t>(t + done) + 64 * restWords + K - 2;
+  return (last >> 12) == (lastRead >> 12);
+}
+
+}  // namespace
+
 void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t>& marks) const {
   const std::size_t all = (n + 63) / 64;
   marks.resize(all);
   // Whole words while the prefixes of all their places are in the text; the rest (under 66
   // bytes) from a copy with zeros after it, its bits past the last full prefix then set.
   const std::size_t words = n >= K - 1 ? (n - (K - 1)) / 64 : 0;
-  alignas(32) unsigned char rest[2 * 64 + K] = {};
   const std::size_t done = words * 64;
-  if (n > done) std::memcpy(rest, t + done, n - done);
   uint64_t* restMarks = marks.data() + words;
   const std::size_t restWords = all - words;  // 0, 1 or 2
   simd::markCandidates(level_, t, words, marks.data(), lo_, hi_);
-  simd::markCandidates(level_, rest, restWords, restMarks, lo_, hi_);
+  if (restWords > 0 && restReadInPlace(t, n, done, restWords)) {
+    simd::markCandidates(level_, t + done, restWords, restMarks, lo_, hi_);
+  } else if (restWords > 0) {
+    alignas(32) unsigned char rest[2 * 64 + K] = {};
+    std::memcpy(rest, t + done, n - done);
+    simd::markCandidates(level_, rest, restWords, restMarks, lo_, hi_);
+  }
   for (std::size_t i = n >= K - 1 ? n - (K - 1) : 0; i < n; ++i)
     marks[i >> 6] |= uint64_t{1} << (i & 63);
   if (n & 63) marks[all - 1] &= ~uint64_t{0} >> (64 - (n & 63));  // no places past the end
