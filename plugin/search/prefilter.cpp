@@ -167,7 +167,7 @@ void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t
   const std::size_t done = words * 64;
   uint64_t* restMarks = marks.data() + words;
   const std::size_t restWords = all - words;  // 0, 1 or 2
-  simd::markCandidates(level_, t, words, marks.data(), lo_, hi_);
+  if (words > 0) simd::markCandidates(level_, t, words, marks.data(), lo_, hi_);
   if (restWords > 0 && restReadInPlace(t, n, done, restWords)) {
     simd::markCandidates(level_, t + done, restWords, restMarks, lo_, hi_);
   } else if (restWords > 0) {
