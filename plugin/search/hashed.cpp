@@ -14,6 +14,9 @@ namespace {
 
 constexpr uint64_t kHashBase = 0x100000001B3ull;
 
+// A table slot from the top bits of a Fibonacci product; the hash's high half is mixed into its
+// low one first (hashes of a few characters put their top bits in clusters, and a table sized
+// for the groups, not the patterns, was then 5 x slower).
 uint64_t slotOf(uint64_t hash, unsigned bits) {
   hash ^= hash >> 31;
   return (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits);
