@@ -23,6 +23,7 @@
 #include "masking/mask.h"
 #include "search/grams.h"
 #include "search_forms.h"
+#include "simd/simd.h"
 #include "test_support.h"
 #include "text/cp1251.h"
 
@@ -358,6 +359,24 @@ TEST(Matcher, RecordsEveryStepInOrder) {
     EXPECT_EQ(steps[i].pos, expected[i][1]) << i;
     EXPECT_EQ(steps[i].length, expected[i][2]) << i;
   }
+}
+
+// --- copying out to the host's buffer ---------------------------------------------------------
+
+// Up to the first zero or n bytes, whatever the length and wherever the zero: each length up to
+// a few blocks, with no zero and with one at every place; nothing written past what is copied.
+TEST(CopyUntilZero, StopsAtTheFirstZeroOrN) {
+  for (std::size_t n = 0; n <= 100; ++n)
+    for (std::size_t zero = 0; zero <= n; ++zero) {  // zero == n: none in the n bytes
+      std::string from(n + 8, 'x');
+      for (std::size_t k = 0; k < from.size(); ++k) from[k] = static_cast<char>('a' + k % 26);
+      if (zero < n) from[zero] = '\0';
+      std::string to(n + 8, '#');
+      const std::size_t copied = simd::copyUntilZero(from.data(), to.data(), n);
+      ASSERT_EQ(copied, zero) << n << " " << zero;
+      EXPECT_EQ(to.substr(0, copied), from.substr(0, copied)) << n << " " << zero;
+      EXPECT_EQ(to.find_first_not_of('#', copied), std::string::npos) << n << " " << zero;
+    }
 }
 
 // --- a message at the end of readable memory -----------------------------------------------------

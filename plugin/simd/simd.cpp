@@ -33,6 +33,15 @@ std::size_t copyUntilZeroWith(const char* from, char* to, std::size_t n) {
     if (v.equal(zero).bits()) break;  // a zero among these
     v.store(to + i);
   }
+  // The rest, shorter than a block, as the last block of the n (it overlaps what is copied
+  // already, with the same bytes) when it holds no zero. Not after a block holding one.
+  if (i < n && i + W > n && n >= W) {
+    const V last = V::load(from + n - W);
+    if (!last.equal(zero).bits()) {
+      last.store(to + n - W);
+      return n;
+    }
+  }
   for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
   return i;
 }
