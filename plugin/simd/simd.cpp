@@ -102,18 +102,18 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
   }
 }
 
-// The skeleton of t[from, n) through the key table, after the key last; adds to length and
-// stars, and sets the bits of kept from from on (from is a multiple of 64).
-std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::size_t from,
-                          std::size_t n, unsigned last, unsigned char* out, std::size_t length,
-                          uint64_t* kept, std::size_t& stars) {
+// The skeleton of the n bytes at t through the key table: its length into out, the places
+// kept into kept (n / 64 + 1 words), the stars into stars.
+std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::size_t n,
+                          unsigned char* out, uint64_t* kept, std::size_t& stars) {
   // The bits, the count of stars and the length are kept in locals: out's stores may alias
   // anything, and would make each of them a load and a store per byte.
-  std::size_t starsHere = 0;
-  for (std::size_t w = from / 64; w <= n / 64; ++w) {
+  std::size_t length = 0, starsHere = 0;
+  unsigned last = 0xFE;  // no key
+  for (std::size_t w = 0; w <= n / 64; ++w) {
     const std::size_t end = std::min(n, (w + 1) * 64);
     uint64_t bits = 0;
-    for (std::size_t i = std::max(from, w * 64); i < end; ++i) {
+    for (std::size_t i = w * 64; i < end; ++i) {
       const unsigned k = keyOf[t[i]];
       const bool keep = k != kSkeletonDrop && (k != last || k == kSkeletonStar);
       out[length] = static_cast<unsigned char>(k);
@@ -124,7 +124,7 @@ std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::si
     }
     kept[w] = bits;
   }
-  stars += starsHere;
+  stars = starsHere;
   return length;
 }
 
@@ -237,11 +237,11 @@ uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept,
                      std::size_t& stars) {
-  unsigned last = 0xFE;  // no key
-  stars = 0;
 #ifdef FILTER_SIMD_X86
   if (level != Level::Off) {
     const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
+    unsigned last = 0xFE;  // no key
+    stars = 0;
     std::size_t length = kernel(t, n, keys, out, kept, stars, last);
     // The rest, shorter than a word of 64 places (all of a short message), through the kernel
     // too: copied into a word of its own after which come zeros, whose keys follow every real
@@ -265,7 +265,7 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
 #else
   (void)level, (void)keys;
 #endif
-  return skeletonPlain(keyOf, t, 0, n, last, out, 0, kept, stars);
+  return skeletonPlain(keyOf, t, n, out, kept, stars);
 }
 
 }  // namespace filter::simd
