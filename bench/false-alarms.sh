@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # False alarms of the built-in roots in ordinary Russian text, with the three disguise switches
-# on, without and with tools/allow-example.txt as allow.txt: the words the filter changes, per
+# on, without and with the extended list, without and with tools/allow-example.txt as
+# allow.txt: the words the filter changes, per
 # 10,000 words, and the most frequent of them. The corpora are what a Debian system carries:
 # its Russian manual pages, and its Russian message catalogs in two halves (every other
 # catalog), the second half kept out of the choice of the example's lines.
@@ -38,11 +39,15 @@ mkdir -p "$work/host/plugins"
 cp "$build/quorv" "$work/host/"
 cp "$build/plugins/filter.qvx" "$work/host/plugins/"
 : >"$work/host/plugins/words.txt"
-printf 'lookalikes = on\nrepeats = on\nspaced = on\n' >"$work/host/plugins/filter.ini"
 for corpus in manual-pages catalogs-1 catalogs-2; do
-  for allow in none allow-example.txt; do
-    rm -f "$work/host/plugins/allow.txt"
-    [ "$allow" = none ] || cp "$top/tools/allow-example.txt" "$work/host/plugins/allow.txt"
-    python3 "$top/bench/false_alarms.py" "$work/$corpus.txt" "$work/host" "$corpus, allow.txt: $allow"
+  for extended in off on; do
+    printf 'lookalikes = on\nrepeats = on\nspaced = on\nextended = %s\n' "$extended" \
+      >"$work/host/plugins/filter.ini"
+    for allow in none allow-example.txt; do
+      rm -f "$work/host/plugins/allow.txt"
+      [ "$allow" = none ] || cp "$top/tools/allow-example.txt" "$work/host/plugins/allow.txt"
+      python3 "$top/bench/false_alarms.py" "$work/$corpus.txt" "$work/host" \
+        "$corpus, extended = $extended, allow.txt: $allow"
+    done
   done
 done

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "list/filepath.h"
+#include "list/ownlist.h"
 #include "list/wordlist.h"
 #include "literal_mask.h"
 #include "masking/allow.h"
@@ -81,7 +82,7 @@ TEST(BuiltinData, Is138BytesCuttingIntoThe24Roots) {
 }
 
 TEST(BuildWordList, FileEntriesFirstThenBuiltins) {
-  WordListBlocks list{"stale", "old"};
+  WordListBlocks list{"stale", "old", "stale own"};
   const auto failure = buildWordList(list, "a\r\nb", [](std::string& text) {
     text = "x\ny";
     return std::optional<Failure>();
@@ -90,8 +91,17 @@ TEST(BuildWordList, FileEntriesFirstThenBuiltins) {
   EXPECT_EQ(list.entries(), (WordList{"x", "y", "a", "b"}));
 }
 
+// The module's own lists' data form: comments and blank lines skipped, UTF-8 read as
+// Windows-1251, the exceptions after their header.
+TEST(OwnList, ParsedFromTheDataForm) {
+  const OwnList l = parseOwnList("# roots\nab\r\n\nмуд\n[exceptions]\n# spared\nмудр\n");
+  EXPECT_EQ(l.roots, "ab\n" + cp("муд") + "\n");
+  EXPECT_EQ(l.exceptions, cp("мудр") + "\n");
+  EXPECT_THROW(parseOwnList("日本\n"), std::invalid_argument);
+}
+
 TEST(BuildWordList, FailureLeavesTheListEmpty) {
-  WordListBlocks list{"stale", "old"};
+  WordListBlocks list{"stale", "old", "stale own"};
   const auto failure = buildWordList(list, "a\r\nb", [](std::string& text) {
     text = "half read";
     return std::optional<Failure>(inOutFailure(kFileAccessDenied));
@@ -803,6 +813,33 @@ INSTANTIATE_TEST_SUITE_P(Alphabets, AllowListDifferential, ::testing::Values("ab
                          [](const auto& info) {
                            return std::string(info.index == 0 ? "WithStars" : "WithoutStars");
                          });
+
+// Scoped allow lines (the module's own lists' exceptions): they undo only the steps of the
+// entries in their scope, and a longer scoped line ending where an allow.txt line ends does
+// not hide that line from the other entries' steps.
+TEST(AllowListScope, ScopedLinesUndoOnlyTheirEntriesSteps) {
+  const WordList list = {"b", "c"};  // "c" is in scope
+  const Matcher m(list);
+  struct Case {
+    WordList lines;
+    std::size_t fromLine;
+    std::string text, expected;
+  };
+  const Case cases[] = {
+      {{"ab", "xab", "xc"}, 1, "xab xc c", "xab xc *"},
+      {{"ab"}, 0, "ab ac", "a* a*"},  // a scoped line spares nothing of "b"
+      {{"ac"}, 0, "ab ac", "a* ac"},  // but "c" in it
+      {{"ab", "ac"}, 1, "ab ac", "ab ac"},
+  };
+  for (const Case& c : cases) {
+    const AllowList allow(
+        [&](const auto& visit) {
+          for (const std::string& l : c.lines) visit(l);
+        },
+        cp1251::kFold, AllowList::kPiece, {}, {}, disguise::kWindow, {c.fromLine, 1});
+    EXPECT_EQ(allow.mask(m, c.text).text, c.expected) << c.text << " from line " << c.fromLine;
+  }
+}
 
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   const std::string text(15001, 'a');

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -273,6 +274,28 @@ TEST_F(QuorvTest, ListsBeyondTheMemoryThereIsAreAnErrorNotACrash) {
 }
 
 // allow.txt beside words.txt: checked like it, and its lines shown where they undo a masking.
+// With extended = on the tools name the extended list's entries and exceptions, count them,
+// and find nothing to note on them (each root can mask, none masks a common word).
+TEST_F(QuorvTest, ExtendedListNamedByCheckAndExplain) {
+  writePluginFile("words.txt", "");
+  writePluginFile("filter.ini", "extended = on\n");
+  const QuorvRun check = quorv("--check --notes", "", dir);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.find("extended #"), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(" built-in, "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find(" extended; "), std::string::npos) << check.out;
+
+  const QuorvRun r = quorv("--explain", "ты мудак, требуется\n", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("ты *****, требуется\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  extended #[0-9]+ 'мудак' at 4: 'мудак'\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n  extended #[0-9]+ 'ебу' at 13: 'ебу', undone by the extended list's "
+                        "exception 'требу'\n")))
+      << r.out;
+}
+
 TEST_F(QuorvTest, AllowFileCheckedAndExplained) {
   fs::create_directories(dir / "plugins");
   std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << "";
@@ -309,7 +332,7 @@ TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
   EXPECT_EQ(r.status, 1);
   for (const std::string line :
        {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: lookalikes, "
-        "repeats, spaced, beep, notice)",
+        "repeats, spaced, extended, beep, notice)",
         "filter.ini: line 5: 'maybe' is not a value for notice: the line is left out (on/off, "
         "yes/no, true/false, 1/0)",
         "filter.ini: line 6: 'notice' is not \"key = value\", a comment or [filter]: the line is "

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -805,6 +806,75 @@ TEST_F(WordFileTest, RootWithYoSparesTheWordsWithYe) {
   ASSERT_EQ(initOutcome(*m), "ok");
   EXPECT_EQ(process(*m, "себя, хлеб, небо"), "себя, хлеб, небо");
   EXPECT_EQ(process(*m, "ёб, ё б, ё6"), "**, ***, **");
+}
+
+// extended = on: the chat words the built-in roots miss are caught plain and in every
+// disguise the switches catch; the extended list's exceptions spare the ordinary words that
+// hold its roots; without the switch nothing of it applies.
+TEST_F(WordFileTest, ExtendedListCatchesChatWordsInEveryDisguise) {
+  writeFile(dir.path() / "filter.ini", kAll + "extended = on\n");
+  writeFile(wordFile(), "");
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  // Whether the module changes the message (Windows-1251) and posts the notice.
+  const auto masks = [&](const std::string& message) {
+    sayTextCalls().clear();
+    std::string out;
+    captureStderr([&] { out = m->process(message); });
+    return out != message && sayTextCalls().size() == 1;
+  };
+  // Each disguise of a word (Windows-1251, a letter a byte): capitals, a stretched letter,
+  // spelled out three ways, Latin look-alikes.
+  const std::string cyrillic = cp("аеорсухк"), latin = "aeopcyxk";
+  const auto disguises = [&](const std::string& w) {
+    std::string upper, stretched, spaced, dotted, underscored, alike;
+    for (std::size_t k = 0; k < w.size(); ++k) {
+      const auto c = static_cast<unsigned char>(w[k]);
+      upper += static_cast<char>(c >= 0xE0 ? c - 0x20 : c == 0xB8 ? 0xA8 : std::toupper(c));
+      stretched += std::string(k == 1 ? 3 : 1, w[k]);
+      if (k > 0) spaced += ' ', dotted += '.', underscored += '_';
+      spaced += w[k], dotted += w[k], underscored += w[k];
+      const std::size_t at = cyrillic.find(w[k]);
+      alike += at == std::string::npos ? w[k] : latin[at];
+    }
+    std::vector<std::string> forms = {upper, stretched, spaced, dotted, underscored};
+    // Look-alikes count inside words that keep a Cyrillic letter.
+    if (alike != w && std::any_of(alike.begin(), alike.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0xC0; }))
+      forms.push_back(alike);
+    return forms;
+  };
+  for (const char* word :
+       {"ебу", "ебёт", "ебло", "еблан", "уёбок", "долбоёб", "мудак", "пидор", "пидорас", "сучка",
+        "суки", "гандон", "залупа", "шлюха", "дрочить", "хую", "хуи", "shit"}) {
+    EXPECT_TRUE(masks(cp(word))) << word;
+    for (const std::string& form : disguises(cp(word)))
+      EXPECT_TRUE(masks(form)) << cp1251::toUtf8(form);
+  }
+  EXPECT_EQ(process(*m, "ты мудак, еблан"), "ты *****, ***ан");
+  const char* ordinary =
+      "Требуется хлебу и небу, ребёнок мудрый, изумруд, сучков нет, педикюр, плохую и тихую, "
+      "дебош, колеблется, употребление, неблагодарный, учебную, хлебнул";
+  EXPECT_FALSE(masks(cp(ordinary))) << process(*m, ordinary);
+
+  // Without the switch: the built-in roots only.
+  m.reset();
+  writeFile(dir.path() / "filter.ini", kAll);
+  auto off = load();
+  ASSERT_EQ(initOutcome(*off), "ok");
+  EXPECT_EQ(process(*off, "мудак, шлюха"), "мудак, шлюха");
+}
+
+// The extended list's exceptions spare its own maskings only: the user's roots still mask in
+// those words; allow.txt spares the extended roots' maskings as any other.
+TEST_F(WordFileTest, ExtendedExceptionsSpareOnlyItsOwnMaskings) {
+  writeFile(dir.path() / "filter.ini", "extended = on\n");
+  writeFile(wordFile(), cp("требу\n"));
+  writeFile(dir.path() / "allow.txt", cp("мудак\n"));
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "требуется"), "*****ется");
+  EXPECT_EQ(process(*m, "мудак шлюха"), "мудак ****а");
 }
 
 // A long message with the disguises on: the host gets its first 15,001 characters, masked;

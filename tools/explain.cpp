@@ -17,8 +17,10 @@ filter::Filter filterOf(const SourcedList& s) {
   const filter::search::EachEntry allow = [&](const auto& visit) {
     filter::forEachLine(s.allow.text, visit);
   };
+  const auto own = ownExceptionsOf(s);
   return filter::Filter([&](const auto& visit) { s.blocks.forEach(visit); },
-                        s.hasAllow ? &allow : nullptr, settings);
+                        s.hasAllow ? &allow : nullptr, settings, filter::cp1251::kFold, {},
+                        own ? &*own : nullptr);
 }
 
 namespace {
@@ -89,9 +91,7 @@ void explain(const SourcedList& s, const filter::Filter& f, std::string_view mes
         << say(Text::MaskedAt, {describe(s, st.entry), std::to_string(st.pos + 1),
                                 readable(message.substr(st.pos, st.length))});
     if (!needs.empty()) out << " (" << needs << ")";
-    if (t.undoneBy)
-      out << say(Text::UndoneBy,
-                 {std::to_string(t.undoneBy), readable(s.allow.line(t.undoneBy - 1))});
+    if (t.undoneBy) out << undoneBy(s, t.undoneBy);
     out << "\n";
   }
   if (message.size() > QV_OUT_CHARS)

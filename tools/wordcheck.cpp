@@ -8,6 +8,7 @@
 #include <set>
 #include <tuple>
 
+#include "list/ownlist.h"
 #include "list/settings.h"
 #include "platform/embedded.h"
 #include "platform/platform.h"
@@ -116,6 +117,7 @@ bool SourcedFile::load(const std::string& where, std::string& error) {
 }
 
 std::string_view SourcedList::entry(std::size_t i) const {
+  if (i >= extendedFrom()) return extended[i - extendedFrom()];
   return i >= file.lines() ? std::string_view(builtins[i - file.lines()]) : file.line(i);
 }
 
@@ -138,7 +140,18 @@ std::string readable(std::string_view text) {
 std::string describe(const SourcedList& s, std::size_t i) {
   if (i < s.fileEntries())
     return say(Text::Line, {std::to_string(i + 1)}) + " " + readable(s.entry(i));
+  if (i >= s.extendedFrom())
+    return say(Text::Extended, {std::to_string(i - s.extendedFrom() + 1)}) + " " +
+           readable(s.entry(i));
   return say(Text::BuiltIn, {std::to_string(i - s.fileEntries() + 1)}) + " " + readable(s.entry(i));
+}
+
+std::string undoneBy(const SourcedList& s, std::size_t line) {
+  if (line <= s.allow.lines())
+    return say(Text::UndoneBy, {std::to_string(line), readable(s.allow.line(line - 1))});
+  const filter::WordList exceptions = filter::splitLines(filter::extendedList().exceptions);
+  const std::size_t k = line - s.allow.lines() - 1;
+  return say(Text::UndoneByException, {readable(k < exceptions.size() ? exceptions[k] : "")});
 }
 
 namespace {
@@ -170,17 +183,37 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error) {
                           return std::optional<filter::Failure>();
                         });
   out.builtins = filter::splitLines(out.blocks.builtin);
-  return loadBeside(path, "allow.txt", out.allow, out.hasAllow, error) &&
-         loadBeside(path, "filter.ini", out.settings, out.hasSettings, error);
+  if (!loadBeside(path, "allow.txt", out.allow, out.hasAllow, error) ||
+      !loadBeside(path, "filter.ini", out.settings, out.hasSettings, error))
+    return false;
+  if (out.hasSettings && filter::parseSettings(out.settings.text).extended) {
+    out.blocks.own = filter::extendedList().roots;
+    out.extended = filter::splitLines(out.blocks.own);
+  }
+  return true;
 }
 
 filter::Matcher matcherOf(const SourcedList& s) {
   return filter::Matcher([&](const auto& visit) { s.blocks.forEach(visit); }, {});
 }
 
+std::optional<filter::Filter::OwnExceptions> ownExceptionsOf(const SourcedList& s) {
+  if (s.extended.empty()) return std::nullopt;
+  return filter::Filter::OwnExceptions{
+      [](const auto& visit) { filter::forEachLine(filter::extendedList().exceptions, visit); },
+      s.extendedFrom()};
+}
+
 filter::AllowList allowOf(const SourcedList& s) {
-  if (!s.hasAllow) return {};
-  return filter::AllowList([&](const auto& visit) { filter::forEachLine(s.allow.text, visit); });
+  const auto own = ownExceptionsOf(s);
+  if (!s.hasAllow && !own) return {};
+  const filter::search::EachEntry lines = [&](const filter::search::EntryVisitor& visit) {
+    if (s.hasAllow) filter::forEachLine(s.allow.text, visit);
+    if (own) own->lines(visit);
+  };
+  return filter::AllowList(lines, filter::cp1251::kFold, filter::AllowList::kPiece, {}, {},
+                           filter::disguise::kWindow,
+                           {s.hasAllow ? s.allow.lines() : 0, own ? own->fromEntry : 0});
 }
 
 namespace {
@@ -399,7 +432,8 @@ void checkCommonWords(Report& r, const filter::Matcher& matcher) {
     if (entry < s.fileEntries())
       r.finding(text);
     else
-      r.note(text + say(Text::CannotBeRemoved), true);
+      r.note(text + say(entry >= s.extendedFrom() ? Text::ExtendedRoot : Text::CannotBeRemoved),
+             true);
   }
 }
 
@@ -467,7 +501,8 @@ int check(const SourcedList& s, std::ostream& out, const CheckOptions& options) 
     out << plural(Text::BuiltInNotes, r.builtInNotes.size()) << "\n";
   }
   const std::string allow =
-      s.hasAllow ? say(Text::FromAllow, {std::to_string(s.allow.lines()), s.allow.path}) : "";
+      (s.extended.empty() ? "" : say(Text::FromExtended, {std::to_string(s.extended.size())})) +
+      (s.hasAllow ? say(Text::FromAllow, {std::to_string(s.allow.lines()), s.allow.path}) : "");
   out << say(Text::EntriesRead, {std::to_string(s.size()), std::to_string(s.fileEntries()),
                                  s.filePath(), std::to_string(s.builtins.size()), allow});
   out << "; " << plural(Text::Findings, r.findings) << ", " << plural(Text::Notes, r.notes) << "\n";

@@ -5,6 +5,7 @@
 #define FILTER_TOOLS_WORDCHECK_H
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,18 +37,25 @@ struct SourcedList {
   filter::WordListBlocks blocks;  // fileText is file.text
   SourcedFile file;
   filter::WordList builtins;
+  filter::WordList extended;  // when filter.ini switches the extended list on
   bool hasAllow = false;
   SourcedFile allow;
   bool hasSettings = false;
   SourcedFile settings;  // filter.ini
   std::size_t fileEntries() const { return file.lines(); }
-  std::size_t size() const { return file.lines() + builtins.size(); }
+  std::size_t extendedFrom() const { return file.lines() + builtins.size(); }
+  std::size_t size() const { return extendedFrom() + extended.size(); }
   std::string_view entry(std::size_t i) const;
   const std::string& filePath() const { return file.path; }
 };
 
-// Describes entry i: "line N" of the file or "built-in #k", with the entry shown readably.
+// Describes entry i: "line N" of the file, "built-in #k" or "extended #k", with the entry
+// shown readably.
 std::string describe(const SourcedList& s, std::size_t i);
+
+// Describes what undid a masking: allow.txt's line (from 1) or, past its lines, the
+// extended list's exception.
+std::string undoneBy(const SourcedList& s, std::size_t line);
 
 // An entry or text shown readably as UTF-8: Windows-1251 converted, control bytes as \xNN,
 // between quotes.
@@ -70,9 +78,13 @@ struct CheckOptions {
 // status: 0 no finding, 1 findings.
 int check(const SourcedList& s, std::ostream& out, const CheckOptions& options = {});
 
-// The module's matcher for the list, and its allow list.
+// The module's matcher for the list, and its allow list (with the extended list's exceptions
+// when it is on).
 filter::Matcher matcherOf(const SourcedList& s);
 filter::AllowList allowOf(const SourcedList& s);
+
+// The extended list's exceptions, for the filter, when it is on.
+std::optional<filter::Filter::OwnExceptions> ownExceptionsOf(const SourcedList& s);
 
 // The module's filter of the list, allow.txt and filter.ini, built once for all the messages.
 filter::Filter filterOf(const SourcedList& s);

@@ -12,6 +12,7 @@
 
 #include "boundary/texts.h"
 #include "hoststring.h"
+#include "list/ownlist.h"
 #include "list/settings.h"
 #include "list/wordfile.h"
 #include "list/wordlist.h"
@@ -94,9 +95,17 @@ std::optional<filter::Failure> build() {
   const filter::search::EachEntry allow = [&](const auto& visit) {
     filter::forEachLine(*allowText, visit);
   };
+  // The extended list after the built-in roots, its exceptions beside allow.txt's lines.
+  std::optional<filter::Filter::OwnExceptions> own;
+  if (settings.extended) {
+    const filter::OwnList& extended = filter::extendedList();
+    list.own = extended.roots;
+    own = {[&](const auto& visit) { filter::forEachLine(extended.exceptions, visit); },
+           list.ownFrom()};
+  }
   module.filter =
       filter::Filter([&](const auto& visit) { list.forEach(visit); }, allowText ? &allow : nullptr,
-                     settings, filter::platform::foldTable());
+                     settings, filter::platform::foldTable(), {}, own ? &*own : nullptr);
   return std::nullopt;
 }
 

@@ -29,14 +29,15 @@ bool* settingOf(Settings& s, std::string_view key) {
   if (key == "lookalikes") return &s.disguises.lookalikes;
   if (key == "repeats") return &s.disguises.repeats;
   if (key == "spaced") return &s.disguises.spaced;
+  if (key == "extended") return &s.extended;
   return nullptr;
 }
 
 }  // namespace
 
 const std::vector<std::string_view>& settingKeys() {
-  static const std::vector<std::string_view> keys = {"lookalikes", "repeats", "spaced", "beep",
-                                                     "notice"};
+  static const std::vector<std::string_view> keys = {"lookalikes", "repeats", "spaced",
+                                                     "extended",   "beep",    "notice"};
   return keys;
 }
 

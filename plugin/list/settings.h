@@ -13,6 +13,8 @@
 //                    inside words holding a Cyrillic letter (disguise/rules.h)
 //   repeats = on     a letter of a root also matches a longer run of it
 //   spaced = on      a root also matches spelled out, its letters standing alone
+//   extended = on    the module's extended list of roots follows the built-in ones, with its
+//                    own exceptions (list/ownlist.h)
 //   beep = off       masks without the beep
 //   notice = off     masks without posting the notice (SayText is not called)
 #ifndef FILTER_PLUGIN_LIST_SETTINGS_H
@@ -35,6 +37,7 @@ struct Disguises {
 
 struct Settings {
   Disguises disguises;
+  bool extended = false;
   bool beep = true;
   bool notice = true;
 };

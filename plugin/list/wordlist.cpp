@@ -37,6 +37,15 @@ WordList splitLines(std::string_view block) {
 void WordListBlocks::forEach(const std::function<void(std::string_view)>& visit) const {
   forEachLine(fileText, visit);
   forEachLine(builtin, visit);
+  forEachLine(own, visit);
+}
+
+std::size_t WordListBlocks::ownFrom() const {
+  std::size_t n = 0;
+  const auto count = [&](std::string_view) { ++n; };
+  forEachLine(fileText, count);
+  forEachLine(builtin, count);
+  return n;
 }
 
 WordList WordListBlocks::entries() const {

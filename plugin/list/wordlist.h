@@ -28,15 +28,20 @@ void appendLines(WordList& list, std::string_view block);
 // The entries of block, cut as forEachLine does.
 WordList splitLines(std::string_view block);
 
-// The word list as the build makes it, kept as the two texts it is cut from: the word file's
-// text, then the built-in data. Its entries are cut when they are asked for, so a long list is
-// not held twice (as text and as entries).
+// The word list as the build makes it, kept as the texts it is cut from: the word file's text,
+// the built-in data, then the module's own lists that filter.ini switches on (none by
+// default). Its entries are cut when they are asked for, so a long list is not held twice (as
+// text and as entries).
 struct WordListBlocks {
   std::string fileText;
   std::string_view builtin;
-  // Calls visit with every entry, in list order: the file's lines, then the built-in ones.
+  std::string_view own;
+  // Calls visit with every entry, in list order: the file's lines, the built-in ones, then
+  // the module's own.
   void forEach(const std::function<void(std::string_view)>& visit) const;
   WordList entries() const;
+  // How many entries come before the module's own: the file's and the built-in ones.
+  std::size_t ownFrom() const;
 };
 
 // Step of the build that gives the word file's text (or creates the file and gives none);

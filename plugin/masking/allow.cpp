@@ -6,82 +6,111 @@
 
 namespace filter {
 
-AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece,
-                     const Disguises& disguises, const search::Options& options, std::size_t window)
-    : fold_(fold), disguises_(disguises), piece_(std::max<std::size_t>(piece, 1)) {
-  // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
-  // here a longer stretch allows more, so the entries go in longest first (then only exact
-  // copies are dropped).
+namespace {
+
+// The folded texts of a set of lines, and the line index of each.
+struct Collected {
   search::Entries texts;
   std::vector<uint32_t> line;
-  std::size_t n = 0;
-  eachEntry([&](std::string_view e) {
-    const std::size_t i = n++;
-    if (e.empty()) return;
+  void add(std::string_view e, std::size_t i, const FoldTable& fold) {
     if (texts.text.size() + e.size() >= search::kNone)
       throw std::length_error("allow list too large");
     appendFolded(e, texts.text, fold);
     texts.start.push_back(static_cast<uint32_t>(texts.text.size()));
     texts.kind.push_back(search::Kind::Plain);  // "*" here is a character like any other
     line.push_back(static_cast<uint32_t>(i));
+  }
+};
+
+}  // namespace
+
+AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece,
+                     const Disguises& disguises, const search::Options& options, std::size_t window,
+                     Scope scope)
+    : scope_(scope), fold_(fold), disguises_(disguises), piece_(std::max<std::size_t>(piece, 1)) {
+  Collected all, own;
+  std::size_t n = 0;
+  eachEntry([&](std::string_view e) {
+    const std::size_t i = n++;
+    if (!e.empty()) (i >= scope_.fromLine ? own : all).add(e, i, fold);
   });
   if (disguises_.any())
     disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true, window);
-  std::vector<uint32_t> order(texts.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(),
-                   [&](uint32_t a, uint32_t b) { return texts[a].size() > texts[b].size(); });
-  search::Entries entries;
-  entries.text.reserve(texts.text.size());
-  std::vector<uint32_t> lineOf;
-  lineOf.reserve(order.size());
-  for (const uint32_t k : order) {
-    entries.text += texts[k];
-    entries.start.push_back(static_cast<uint32_t>(entries.text.size()));
-    entries.kind.push_back(search::Kind::Plain);
-    lineOf.push_back(line[k]);
-  }
-  texts = {};
-  std::vector<search::Contained> dropped;
-  if (Automaton::fits(entries))
-    search_.emplace<Automaton>(entries, dropped, fold);
-  else
-    search_.emplace<HashedSearch>(entries, dropped, fold);
-  for (std::size_t k = 0; k < entries.size(); ++k)
-    if (entries.kind[k] == search::Kind::Plain) {
-      entryOf_.push_back(lineOf[k]);
-      maxLength_ = std::max<std::size_t>(maxLength_, entries[k].size());
+  // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
+  // here a longer stretch allows more, so the entries go in longest first (then only exact
+  // copies are dropped).
+  const auto build = [&](Collected& c, Lines& lines) {
+    std::vector<uint32_t> order(c.texts.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return c.texts[a].size() > c.texts[b].size(); });
+    search::Entries entries;
+    entries.text.reserve(c.texts.text.size());
+    std::vector<uint32_t> lineOf;
+    lineOf.reserve(order.size());
+    for (const uint32_t k : order) {
+      entries.text += c.texts[k];
+      entries.start.push_back(static_cast<uint32_t>(entries.text.size()));
+      entries.kind.push_back(search::Kind::Plain);
+      lineOf.push_back(c.line[k]);
     }
-  entries_ = entryOf_.size();
+    c = {};
+    std::vector<search::Contained> dropped;
+    if (Automaton::fits(entries))
+      lines.search.emplace<Automaton>(entries, dropped, fold);
+    else
+      lines.search.emplace<HashedSearch>(entries, dropped, fold);
+    for (std::size_t k = 0; k < entries.size(); ++k)
+      if (entries.kind[k] == search::Kind::Plain) {
+        lines.entryOf.push_back(lineOf[k]);
+        maxLength_ = std::max<std::size_t>(maxLength_, entries[k].size());
+      }
+  };
+  build(all, all_);
+  if (!own.line.empty()) build(own, own_);
+  entries_ = all_.entryOf.size() + own_.entryOf.size();
+}
+
+std::size_t AllowList::Lines::memoryBytes() const {
+  return std::visit([](const auto& s) { return s.memoryBytes(); }, search) +
+         entryOf.capacity() * sizeof(uint32_t);
 }
 
 std::size_t AllowList::memoryBytes() const {
-  return sizeof(*this) + std::visit([](const auto& s) { return s.memoryBytes(); }, search_) +
-         entryOf_.capacity() * sizeof(uint32_t);
+  return sizeof(*this) + all_.memoryBytes() + own_.memoryBytes();
+}
+
+void AllowList::stretchesOf(const Lines& lines, Workspace& work, std::string_view text,
+                            std::size_t from, std::size_t to, std::vector<uint32_t>& reach,
+                            std::vector<uint32_t>& by) const {
+  reach.assign(to - from + 1, 0);
+  by.assign(to - from + 1, 0);
+  if (lines.entryOf.empty()) return;
+  work.hits.clear();
+  std::visit([&](const auto& s) { s.find(text.substr(from, to - from), work.hits, work.search); },
+             lines.search);
+  // Of the patterns ending at one place the longest starts earliest, and the automaton gives
+  // just that one, which is enough here (the hashed form gives them all).
+  for (const search::Occurrence& o : work.hits) {
+    const uint32_t stop =
+        o.start +
+        std::visit([&](const auto& s) { return s.patternLength(o.pattern); }, lines.search);
+    if (stop > reach[o.start]) reach[o.start] = stop, by[o.start] = lines.entryOf[o.pattern];
+  }
+  // The disguised ones that start there.
+  const bool scoped = &lines == &own_;
+  for (const Workspace::Stretch& s : work.disguised)
+    if ((s.line >= scope_.fromLine) == scoped && s.start >= from && s.start < to &&
+        s.end - from > reach[s.start - from])
+      reach[s.start - from] = static_cast<uint32_t>(s.end - from), by[s.start - from] = s.line;
+  for (std::size_t p = 1; p < reach.size(); ++p)
+    if (reach[p - 1] > reach[p]) reach[p] = reach[p - 1], by[p] = by[p - 1];
 }
 
 void AllowList::findStretches(Workspace& work, std::string_view text, std::size_t from,
                               std::size_t to) const {
-  work.hits.clear();
-  std::visit([&](const auto& s) { s.find(text.substr(from, to - from), work.hits, work.search); },
-             search_);
-  // Of the patterns ending at one place the longest starts earliest, and the automaton gives
-  // just that one, which is enough here (the hashed form gives them all).
-  std::vector<uint32_t>& reach = work.reach;
-  std::vector<uint32_t>& by = work.by;
-  reach.assign(to - from + 1, 0);
-  by.assign(to - from + 1, 0);
-  for (const search::Occurrence& o : work.hits) {
-    const uint32_t stop =
-        o.start + std::visit([&](const auto& s) { return s.patternLength(o.pattern); }, search_);
-    if (stop > reach[o.start]) reach[o.start] = stop, by[o.start] = entryOf_[o.pattern];
-  }
-  // The disguised ones that start there.
-  for (const Workspace::Stretch& s : work.disguised)
-    if (s.start >= from && s.start < to && s.end - from > reach[s.start - from])
-      reach[s.start - from] = static_cast<uint32_t>(s.end - from), by[s.start - from] = s.line;
-  for (std::size_t p = 1; p < reach.size(); ++p)
-    if (reach[p - 1] > reach[p]) reach[p] = reach[p - 1], by[p] = by[p - 1];
+  stretchesOf(all_, work, text, from, to, work.reach, work.by);
+  if (!own_.entryOf.empty()) stretchesOf(own_, work, text, from, to, work.reachOwn, work.byOwn);
 }
 
 // The stretches the allow entries' disguised occurrences cover in the message's window: every
@@ -123,7 +152,11 @@ bool AllowList::quickPath(const Matcher& m, Workspace& work, std::string_view te
   const std::size_t decides = m.decidingLength(work.matcher, text, limit);
   const std::string_view part = text.substr(0, std::min(text.size(), decides + maxLength_));
   // The allow search has a workspace of its own: view stays valid.
-  return !std::visit([&](const auto& s) { return s.occursIn(part, work.search); }, search_);
+  const auto occurs = [&](const Lines& lines) {
+    return !lines.entryOf.empty() &&
+           std::visit([&](const auto& s) { return s.occursIn(part, work.search); }, lines.search);
+  };
+  return !occurs(all_) && !occurs(own_);
 }
 
 bool AllowList::maskInPlace(const Matcher& m, Workspace& work, std::string_view text,
@@ -194,8 +227,8 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
   bool kept = false;
   for (std::size_t k = 0; k < performed.size(); ++k) {
     const MaskStep& s = performed[k];
-    if (covers(work, 0, s)) {
-      if (undone && k < shownSteps) undone->push_back({s, k, work.by[s.pos]});
+    if (const uint32_t line = coveredBy(work, 0, s); line != search::kNone) {
+      if (undone && k < shownSteps) undone->push_back({s, k, line});
       continue;
     }
     kept = true;
@@ -266,6 +299,7 @@ bool AllowList::keptPastCut(const Matcher& m, Workspace& work, std::string_view 
 void AllowList::Workspace::releaseLarge() {
   matcher.releaseLarge(), search.releaseLarge();
   search::releaseIfLarge(hits), search::releaseIfLarge(reach), search::releaseIfLarge(by);
+  search::releaseIfLarge(reachOwn), search::releaseIfLarge(byOwn);
   search::releaseIfLarge(steps), search::releaseIfLarge(pieceSteps);
   search::releaseIfLarge(carried), search::releaseIfLarge(pieceText);
   search::releaseIfLarge(result);

@@ -13,6 +13,10 @@
 // Allow "ab" with the entries "ab" then "bc": "abc" stays "abc" (the step masked "ab", which
 // is undone; "bc" never matched).
 //
+// Scoped lines: the module's own lists carry exceptions that apply only to their own roots'
+// maskings. They come after allow.txt's lines, from the line Scope::fromLine on, and undo only
+// the steps of list entries from Scope::fromEntry on; allow.txt's lines undo any step.
+//
 // Bounds: the allow entries are searched by the same forms as the word list, chosen the same
 // way (the automaton while its table stays within its limit, the hashed form beyond), so a
 // large allow.txt costs what the same lines in words.txt cost. Past the characters the host
@@ -34,11 +38,20 @@
 
 namespace filter {
 
+// Which allow lines apply to which steps: lines from fromLine on undo only the steps of list
+// entries from fromEntry on.
+struct AllowScope {
+  std::size_t fromLine = SIZE_MAX;
+  std::size_t fromEntry = 0;
+};
+
 class AllowList {
  public:
   // At most how much of a long message past the limit is masked at once to see whether a step
   // there stays (the piece, plus what decides its maskings); the first pieces are smaller.
   static constexpr std::size_t kPiece = std::size_t{1} << 18;
+
+  using Scope = AllowScope;
 
   AllowList() = default;  // allows nothing
   // From the entries of allow.txt as eachEntry hands them over (empty entries allow nothing).
@@ -46,7 +59,8 @@ class AllowList {
   // they do, only within a message's window; exact occurrences count anywhere).
   AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold = cp1251::kFold,
             std::size_t piece = kPiece, const Disguises& disguises = {},
-            const search::Options& options = {}, std::size_t window = disguise::kWindow);
+            const search::Options& options = {}, std::size_t window = disguise::kWindow,
+            Scope scope = {});
   explicit AllowList(const WordList& entries, const FoldTable& fold = cp1251::kFold,
                      std::size_t piece = kPiece, const Disguises& disguises = {},
                      std::size_t window = disguise::kWindow)
@@ -60,7 +74,7 @@ class AllowList {
 
   // The form the entries are searched with (never Auto).
   Matcher::Form form() const {
-    return search_.index() == 0 ? Matcher::Form::Automaton : Matcher::Form::Hashed;
+    return all_.search.index() == 0 ? Matcher::Form::Automaton : Matcher::Form::Hashed;
   }
 
   // A masking that allow.txt undid: the step, its place among all the steps performed (from
@@ -77,7 +91,8 @@ class AllowList {
     Matcher::Workspace matcher;
     search::Workspace search;
     std::vector<search::Occurrence> hits;
-    std::vector<uint32_t> reach, by;  // see findStretches()
+    std::vector<uint32_t> reach, by;        // see findStretches()
+    std::vector<uint32_t> reachOwn, byOwn;  // the same for the scoped lines
     std::vector<MaskStep> steps, pieceSteps;
     std::vector<std::pair<std::size_t, std::size_t>> carried;  // masked [from, to)
     std::string pieceText;
@@ -118,12 +133,20 @@ class AllowList {
 
  private:
   // Finds the allowed stretches of text[from, to): from + work.reach[p - from] is the furthest
-  // end of an occurrence starting at p or before, work.by[p - from] its entry.
+  // end of an occurrence starting at p or before, work.by[p - from] its entry (reachOwn and
+  // byOwn: the same for the scoped lines).
   void findStretches(Workspace& work, std::string_view text, std::size_t from,
                      std::size_t to) const;
-  // Whether the stretches found from index from cover the step.
-  static bool covers(const Workspace& work, std::size_t from, const MaskStep& s) {
-    return from + work.reach[s.pos - from] >= s.pos + s.length;
+  // The line whose stretch, as found from index from, covers the step, or search::kNone.
+  uint32_t coveredBy(const Workspace& work, std::size_t from, const MaskStep& s) const {
+    if (from + work.reach[s.pos - from] >= s.pos + s.length) return work.by[s.pos - from];
+    if (s.entry >= scope_.fromEntry && !own_.entryOf.empty() &&
+        from + work.reachOwn[s.pos - from] >= s.pos + s.length)
+      return work.byOwn[s.pos - from];
+    return search::kNone;
+  }
+  bool covers(const Workspace& work, std::size_t from, const MaskStep& s) const {
+    return coveredBy(work, from, s) != search::kNone;
   }
   // Whether a step of m's masking that starts at cut or later stays (text holds "*"-free
   // entries only: the rest is masked a piece at a time).
@@ -138,8 +161,19 @@ class AllowList {
 
   void findDisguised(Workspace& work, std::string_view text) const;
 
-  std::variant<Automaton, HashedSearch> search_;
-  std::vector<uint32_t> entryOf_;  // per pattern: its line index in allow.txt
+  // The exact search of one set of lines.
+  struct Lines {
+    std::variant<Automaton, HashedSearch> search;
+    std::vector<uint32_t> entryOf;  // per pattern: its line index
+    std::size_t memoryBytes() const;
+  };
+  // Finds the stretches of lines' occurrences in text[from, to) into reach and by.
+  void stretchesOf(const Lines& lines, Workspace& work, std::string_view text, std::size_t from,
+                   std::size_t to, std::vector<uint32_t>& reach, std::vector<uint32_t>& by) const;
+
+  Lines all_;  // allow.txt's lines (all of them, when no line is scoped)
+  Lines own_;  // the scoped lines
+  Scope scope_;
   FoldTable fold_ = cp1251::kFold;
   Disguises disguises_;
   DisguiseIndex disguised_;  // with disguises

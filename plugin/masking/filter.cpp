@@ -6,13 +6,25 @@
 namespace filter {
 
 Filter::Filter(const search::EachEntry& list, const search::EachEntry* allow,
-               const Settings& settings, const FoldTable& fold, std::optional<simd::Level> level)
+               const Settings& settings, const FoldTable& fold, std::optional<simd::Level> level,
+               const OwnExceptions* own)
     : settings_(settings),
       matcher_(list, {search::Form::Auto, Automaton::Table::Auto, level, settings.disguises},
                fold) {
-  if (allow)
-    allow_ = AllowList(*allow, fold, AllowList::kPiece, settings.disguises,
-                       {search::Form::Auto, Automaton::Table::Auto, level});
+  const search::Options options{search::Form::Auto, Automaton::Table::Auto, level};
+  if (!own) {
+    if (allow) allow_ = AllowList(*allow, fold, AllowList::kPiece, settings.disguises, options);
+    return;
+  }
+  // allow.txt's lines, then the exceptions, scoped to the own entries.
+  std::size_t allowLines = 0;
+  if (allow) (*allow)([&](std::string_view) { ++allowLines; });
+  const search::EachEntry both = [&](const search::EntryVisitor& visit) {
+    if (allow) (*allow)(visit);
+    own->lines(visit);
+  };
+  allow_ = AllowList(both, fold, AllowList::kPiece, settings.disguises, options, disguise::kWindow,
+                     {allowLines, own->fromEntry});
 }
 
 bool Filter::run(Workspace& work, std::string_view message, std::size_t limit,

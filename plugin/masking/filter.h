@@ -20,11 +20,20 @@ namespace filter {
 
 class Filter {
  public:
+  // The exceptions of the module's own lists at the list's end: stretches spared from the
+  // maskings of the list's entries from fromEntry on only (applied after allow.txt's lines,
+  // as they are).
+  struct OwnExceptions {
+    search::EachEntry lines;
+    std::size_t fromEntry;
+  };
+
   Filter() = default;  // masks nothing
   // From the list's entries and allow.txt's lines (none when allow is null), with settings;
   // level as search::Options says, for every part built.
   Filter(const search::EachEntry& list, const search::EachEntry* allow, const Settings& settings,
-         const FoldTable& fold = cp1251::kFold, std::optional<simd::Level> level = {});
+         const FoldTable& fold = cp1251::kFold, std::optional<simd::Level> level = {},
+         const OwnExceptions* own = nullptr);
 
   const Settings& settings() const { return settings_; }
   const Matcher& matcher() const { return matcher_; }
@@ -41,7 +50,7 @@ class Filter {
 
   // What the tools ask of a message besides its text: every masking that starts among the
   // first limit characters, in the order performed, each with the allow.txt line (from 1)
-  // that undid it, or 0.
+  // that undid it, or 0 (past allow.txt's lines: the own exceptions', counted on).
   struct Traced {
     MaskStep step;
     std::size_t undoneBy;

@@ -12,6 +12,11 @@ namespace filter::data {
 extern const unsigned char kWords[];
 extern const std::size_t kWordsSize;
 
+// data/extended.txt, the extended list's roots and exceptions (list/ownlist.h), in every
+// build of the module.
+extern const unsigned char kExtended[];
+extern const std::size_t kExtendedSize;
+
 // tools/common_words.txt, the sample of common word forms --check tries every root on (the
 // tools only).
 extern const unsigned char kCommonWords[];
