@@ -268,10 +268,19 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
   std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
   const bool automaton = options.form == search::Form::Automaton ||
                          (options.form == search::Form::Auto && Automaton::fits(patterns));
-  if (automaton)
-    search_.emplace<Automaton>(patterns, contained, same, options.table,
-                               simd::usable(options.level), options.level.has_value());
-  else
+  if (automaton) {
+    // Skeleton keys lie below 0x40, where the four-letter filter sees one code for all: it
+    // would let every place through, so a table out of cache is scanned whole instead.
+    const search::Entries kept = patterns;
+    Automaton& a =
+        search_.emplace<Automaton>(patterns, contained, same, options.table,
+                                   simd::usable(options.level), options.level.has_value());
+    if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto) {
+      patterns = kept, contained.clear();
+      search_.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
+                                 simd::usable(options.level), options.level.has_value());
+    }
+  } else
     search_.emplace<HashedSearch>(patterns, contained, same);
 }
 

@@ -109,6 +109,8 @@ void AllowList::stretchesOf(const Lines& lines, Workspace& work, std::string_vie
 
 void AllowList::findStretches(Workspace& work, std::string_view text, std::size_t from,
                               std::size_t to) const {
+  // The disguised stretches are found once a message, when a step first needs them.
+  if (!work.disguisedFound) findDisguised(work, text), work.disguisedFound = true;
   stretchesOf(all_, work, text, from, to, work.reach, work.by);
   if (!own_.entryOf.empty()) stretchesOf(own_, work, text, from, to, work.reachOwn, work.byOwn);
 }
@@ -186,7 +188,7 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
   std::vector<MaskStep>& performed = work.steps;
   performed.clear();
   work.beyond.clear();
-  findDisguised(work, text);
+  work.disguisedFound = false;
   // With entries holding "*" the matcher masks the whole text anyway: the steps past the limit
   // are looked at as it performs them, each around its own place. With disguises, the steps
   // up to the part that decides the window are taken in too.

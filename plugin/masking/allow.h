@@ -107,6 +107,7 @@ class AllowList {
       uint32_t start, end, line;
     };
     std::vector<Stretch> disguised;
+    bool disguisedFound = false;  // for the message at hand
     // Gives back what a long message grew past search::kKeptWorkingSpace.
     void releaseLarge();
   };
