@@ -7,11 +7,13 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <clocale>
 #include <cstring>
 #include <cwctype>
 #include <functional>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "literal_mask.h"
 #include "masking/allow.h"
 #include "masking/mask.h"
+#include "masking/translit.h"
 #include "search/grams.h"
 #include "search_forms.h"
 #include "simd/simd.h"
@@ -98,6 +101,24 @@ TEST(OwnList, ParsedFromTheDataForm) {
   EXPECT_EQ(l.roots, "ab\n" + cp("муд") + "\n");
   EXPECT_EQ(l.exceptions, cp("мудр") + "\n");
   EXPECT_THROW(parseOwnList("日本\n"), std::invalid_argument);
+}
+
+// The module's own lists as their rules need them: spellings of lower-case Latin letters only
+// (any other never masks), each once.
+TEST(OwnList, TheModulesSpellingsAreLowerCaseLatinEachOnce) {
+  EXPECT_GT(splitLines(extendedList().roots).size(), 50u);
+  std::set<std::string> seen;
+  for (const OwnList* l : {&translitList(), &translitExtendedList()}) {
+    for (const std::string& e : splitLines(l->roots)) {
+      EXPECT_TRUE(!e.empty() && std::all_of(e.begin(), e.end(), [](char c) {
+        return c >= 'a' && c <= 'z';
+      })) << e;
+      EXPECT_TRUE(seen.insert(e).second) << e << " twice";
+    }
+    for (const std::string& e : splitLines(l->exceptions))
+      EXPECT_TRUE(std::all_of(e.begin(), e.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+          << e;
+  }
 }
 
 TEST(BuildWordList, FailureLeavesTheListEmpty) {
@@ -839,6 +860,51 @@ TEST(AllowListScope, ScopedLinesUndoOnlyTheirEntriesSteps) {
         cp1251::kFold, AllowList::kPiece, {}, {}, disguise::kWindow, {c.fromLine, 1});
     EXPECT_EQ(allow.mask(m, c.text).text, c.expected) << c.text << " from line " << c.fromLine;
   }
+}
+
+// The Latin spellings: only where a Latin word starts, short ones only as whole words, the
+// first in the list of those at one place, exceptions undoing their maskings.
+TEST(Translit, WordStartsShortWholeWordsAndExceptions) {
+  const std::vector<std::string> spellings = {"hui",   "blya", "ebu", "nahui",
+                                              "blyad", "kher", "Xyz"};
+  const std::vector<std::string> exceptions = {"kherson"};
+  const Translit t(
+      [&](const auto& visit) {
+        for (const auto& e : spellings) visit(e);
+      },
+      [&](const auto& visit) {
+        for (const auto& e : exceptions) visit(e);
+      },
+      100);
+  EXPECT_EQ(t.entries(), 7u);
+  const auto masked = [&](const std::string& text) {
+    Translit::Workspace work;
+    std::vector<Translit::Step> steps;
+    t.find(work, text, 0, text.size(), steps);
+    std::string out = text;
+    for (const auto& st : steps) out.replace(st.step.pos, st.step.length, st.step.length, '*');
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"blyadstvo", "****dstvo"},  // "blya" comes first in the list
+      {"debug, Ebu, ebut", "debug, ***, ebut"},
+      {"hui! huinya xhui 1hui", "***! huinya xhui 1***"},
+      {"NAHUI nahuiii", "***** *****ii"},
+      {cp("хуйblya"), cp("хуй****")},    // a Cyrillic letter is no Latin one
+      {"Kherson kher", "Kherson ****"},  // the exception
+      {"xyz", "xyz"},                    // "Xyz" is no spelling: not lower case
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(masked(text), expected) << text;
+  Translit::Workspace work;
+  std::vector<Translit::Step> steps;
+  const std::string text = "x blya";
+  t.find(work, text, 0, text.size(), steps);
+  ASSERT_EQ(steps.size(), 1u);
+  EXPECT_EQ(steps[0].step.entry, 101u);
+  // Only those that start in the range; the rest of the text still judges them.
+  steps.clear();
+  t.find(work, "hui huia", 1, 8, steps);
+  EXPECT_TRUE(steps.empty());
 }
 
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {

@@ -296,6 +296,24 @@ TEST_F(QuorvTest, ExtendedListNamedByCheckAndExplain) {
       << r.out;
 }
 
+// With translit = on the tools name the Latin spellings and their exceptions.
+TEST_F(QuorvTest, TranslitNamedByCheckAndExplain) {
+  writePluginFile("words.txt", "");
+  writePluginFile("filter.ini", "translit = on\n");
+  const QuorvRun check = quorv("--check", "", dir);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_NE(check.out.find(" translit; "), std::string::npos) << check.out;
+  const QuorvRun r = quorv("--explain", "ty blyad, Kherson\n", dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("ty ****d, Kherson\n"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  translit #[0-9]+ 'blya' at 4: 'blya'\n")))
+      << r.out;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("\n  translit #[0-9]+ 'kher' at 11: 'Kher', undone by the translit "
+                        "list's exception 'kherson'\n")))
+      << r.out;
+}
+
 TEST_F(QuorvTest, AllowFileCheckedAndExplained) {
   fs::create_directories(dir / "plugins");
   std::ofstream(dir / "plugins" / "words.txt", std::ios::binary) << "";
@@ -332,7 +350,7 @@ TEST_F(QuorvTest, CheckReportsTheSettingsFile) {
   EXPECT_EQ(r.status, 1);
   for (const std::string line :
        {"filter.ini: line 4: unknown setting 'beeep': the line is left out (known: lookalikes, "
-        "repeats, spaced, extended, beep, notice)",
+        "repeats, spaced, extended, translit, beep, notice)",
         "filter.ini: line 5: 'maybe' is not a value for notice: the line is left out (on/off, "
         "yes/no, true/false, 1/0)",
         "filter.ini: line 6: 'notice' is not \"key = value\", a comment or [filter]: the line is "

@@ -877,6 +877,47 @@ TEST_F(WordFileTest, ExtendedExceptionsSpareOnlyItsOwnMaskings) {
   EXPECT_EQ(process(*m, "мудак шлюха"), "мудак ****а");
 }
 
+// translit = on: the Latin chat spellings of the built-in roots, and with extended = on
+// those of its roots; ordinary English words that hold them are spared; allow.txt spares
+// them as any masking; one past the characters the host is handed still brings the notice.
+TEST_F(WordFileTest, TranslitCatchesLatinSpellings) {
+  writeFile(wordFile(), "");
+  struct Case {
+    std::string ini, message, expected;
+  };
+  const Case cases[] = {
+      {"translit = on\n", "ty blyad, suka, nahui, pizdec, cyka, xyu",
+       "ty ****d, ****, *****, ****ec, ****, ***"},
+      {"translit = on\n", "mudak eblan", "mudak eblan"},  // the extended list's: not on
+      {"translit = on\nextended = on\n", "mudak eblan", "***** *****"},
+      {kAll + "translit = on\nextended = on\n", "Mudak, blyat", "*****, ****t"},
+      {"translit = on\nextended = on\n",
+       "debug hue her during Kherson chmod padlock mandate sukiyaki",
+       "debug hue her during Kherson chmod padlock mandate sukiyaki"},
+      {"", "blyad", "blyad"},  // without the switch
+  };
+  for (const Case& c : cases) {
+    writeFile(dir.path() / "filter.ini", c.ini);
+    auto m = load();
+    ASSERT_EQ(initOutcome(*m), "ok");
+    sayTextCalls().clear();
+    EXPECT_EQ(process(*m, c.message), c.expected) << c.ini << c.message;
+    EXPECT_EQ(sayTextCalls().size(), c.expected == c.message ? 0u : 1u) << c.message;
+  }
+  writeFile(dir.path() / "filter.ini", "translit = on\n");
+  writeFile(dir.path() / "allow.txt", "blyat\n");
+  auto m = load();
+  ASSERT_EQ(initOutcome(*m), "ok");
+  EXPECT_EQ(process(*m, "blyat blyad"), "blyat ****d");
+  std::string message(20000, '.');
+  message += " blyad";
+  sayTextCalls().clear();
+  std::string out;
+  captureStderr([&] { out = m->process(message); });
+  EXPECT_EQ(out, std::string(15001, '.'));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 // A long message with the disguises on: the host gets its first 15,001 characters, masked;
 // a disguise past them still brings the notice.
 TEST_F(WordFileTest, LongMessageWithDisguises) {

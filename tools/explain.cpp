@@ -18,9 +18,12 @@ filter::Filter filterOf(const SourcedList& s) {
     filter::forEachLine(s.allow.text, visit);
   };
   const auto own = ownExceptionsOf(s);
+  std::optional<filter::Filter::Spellings> spellings;
+  if (!s.translit.empty())
+    spellings = filter::moduleSpellings(!s.extended.empty(), s.translitFrom());
   return filter::Filter([&](const auto& visit) { s.blocks.forEach(visit); },
                         s.hasAllow ? &allow : nullptr, settings, filter::cp1251::kFold, {},
-                        own ? &*own : nullptr);
+                        own ? &*own : nullptr, spellings ? &*spellings : nullptr);
 }
 
 namespace {
@@ -83,7 +86,7 @@ void explain(const SourcedList& s, const filter::Filter& f, std::string_view mes
   for (const filter::Filter::Traced& t : trace) {
     const filter::MaskStep& st = t.step;
     std::string needs;
-    if (caught.any() && st.pos + st.length <= text.size())
+    if (caught.any() && st.pos + st.length <= text.size() && st.entry < s.translitFrom())
       needs = namesOf(neededFor(caught, text, s.entry(st.entry), st.pos, st.pos + st.length));
     if (st.pos + st.length <= text.size()) text.replace(st.pos, st.length, st.length, '*');
     if (st.pos >= QV_OUT_CHARS) continue;
@@ -91,7 +94,7 @@ void explain(const SourcedList& s, const filter::Filter& f, std::string_view mes
         << say(Text::MaskedAt, {describe(s, st.entry), std::to_string(st.pos + 1),
                                 readable(message.substr(st.pos, st.length))});
     if (!needs.empty()) out << " (" << needs << ")";
-    if (t.undoneBy) out << undoneBy(s, t.undoneBy);
+    if (t.undoneBy || t.spellingException) out << undoneBy(s, t.undoneBy, t.spellingException);
     out << "\n";
   }
   if (message.size() > QV_OUT_CHARS)

@@ -30,6 +30,7 @@ void setLanguage(Language l);
   X(Lines, "lines {1}-{2}", "строки {1}–{2}")                                                      \
   X(BuiltIn, "built-in #{1}", "встроенный корень №{1}")                                            \
   X(Extended, "extended #{1}", "корень №{1} расширенного списка")                                          \
+  X(Translit, "translit #{1}", "латинское написание №{1}") \
   X(IsFolder, "is a folder, not a word file", "это папка, а не файл со словами")                  \
   X(NotePrefix, "note: ", "примечание: ")                                                          \
   X(ReadAs, "read as {1}, converted to Windows-1251",                                              \
@@ -161,12 +162,15 @@ void setLanguage(Language l);
     "Записей прочитано: {1} (из {3} — {2}, встроенных — {4}{5})")                                  \
   X(FromAllow, ", {1} from {2}", ", из {2} — {1}")                                                 \
   X(FromExtended, ", {1} extended", ", из расширенного списка — {1}")                                                 \
+  X(FromTranslit, ", {1} translit", ", латинских написаний — {1}") \
   X(Findings, "{n} finding|{n} findings", "{n} замечание|{n} замечания|{n} замечаний")             \
   X(Notes, "{n} note|{n} notes", "{n} примечание|{n} примечания|{n} примечаний")                   \
   X(MaskedAt, "{1} at {2}: {3}", "{1}, позиция {2}: {3}")                                          \
   X(UndoneBy, ", undone by allow.txt line {1} {2}", ", отменено строкой {1} {2} из allow.txt")     \
   X(UndoneByException, ", undone by the extended list's exception {1}",                             \
     ", отменено исключением расширенного списка {1}")                                               \
+  X(UndoneBySpellingException, ", undone by the translit list's exception {1}", \
+    ", отменено исключением списка латинских написаний {1}") \
   X(LongMessage,                                                                                   \
     "(the message is {1} characters long; the host is handed the first {2}, and maskings after "   \
     "them are not listed{3})",                                                                     \

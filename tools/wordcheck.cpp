@@ -117,6 +117,7 @@ bool SourcedFile::load(const std::string& where, std::string& error) {
 }
 
 std::string_view SourcedList::entry(std::size_t i) const {
+  if (i >= translitFrom()) return translit[i - translitFrom()];
   if (i >= extendedFrom()) return extended[i - extendedFrom()];
   return i >= file.lines() ? std::string_view(builtins[i - file.lines()]) : file.line(i);
 }
@@ -140,13 +141,24 @@ std::string readable(std::string_view text) {
 std::string describe(const SourcedList& s, std::size_t i) {
   if (i < s.fileEntries())
     return say(Text::Line, {std::to_string(i + 1)}) + " " + readable(s.entry(i));
+  if (i >= s.translitFrom())
+    return say(Text::Translit, {std::to_string(i - s.translitFrom() + 1)}) + " " +
+           readable(s.entry(i));
   if (i >= s.extendedFrom())
     return say(Text::Extended, {std::to_string(i - s.extendedFrom() + 1)}) + " " +
            readable(s.entry(i));
   return say(Text::BuiltIn, {std::to_string(i - s.fileEntries() + 1)}) + " " + readable(s.entry(i));
 }
 
-std::string undoneBy(const SourcedList& s, std::size_t line) {
+std::string undoneBy(const SourcedList& s, std::size_t line, std::size_t spellingException) {
+  if (spellingException) {
+    filter::WordList exceptions = filter::splitLines(filter::translitList().exceptions);
+    if (!s.extended.empty())
+      filter::appendLines(exceptions, filter::translitExtendedList().exceptions);
+    const std::size_t k = spellingException - 1;
+    return say(Text::UndoneBySpellingException,
+               {readable(k < exceptions.size() ? exceptions[k] : "")});
+  }
   if (line <= s.allow.lines())
     return say(Text::UndoneBy, {std::to_string(line), readable(s.allow.line(line - 1))});
   const filter::WordList exceptions = filter::splitLines(filter::extendedList().exceptions);
@@ -186,9 +198,15 @@ bool loadList(const std::string& path, SourcedList& out, std::string& error) {
   if (!loadBeside(path, "allow.txt", out.allow, out.hasAllow, error) ||
       !loadBeside(path, "filter.ini", out.settings, out.hasSettings, error))
     return false;
-  if (out.hasSettings && filter::parseSettings(out.settings.text).extended) {
+  const filter::Settings settings =
+      out.hasSettings ? filter::parseSettings(out.settings.text) : filter::Settings{};
+  if (settings.extended) {
     out.blocks.own = filter::extendedList().roots;
     out.extended = filter::splitLines(out.blocks.own);
+  }
+  if (settings.translit) {
+    out.translit = filter::splitLines(filter::translitList().roots);
+    if (settings.extended) filter::appendLines(out.translit, filter::translitExtendedList().roots);
   }
   return true;
 }
@@ -502,6 +520,7 @@ int check(const SourcedList& s, std::ostream& out, const CheckOptions& options) 
   }
   const std::string allow =
       (s.extended.empty() ? "" : say(Text::FromExtended, {std::to_string(s.extended.size())})) +
+      (s.translit.empty() ? "" : say(Text::FromTranslit, {std::to_string(s.translit.size())})) +
       (s.hasAllow ? say(Text::FromAllow, {std::to_string(s.allow.lines()), s.allow.path}) : "");
   out << say(Text::EntriesRead, {std::to_string(s.size()), std::to_string(s.fileEntries()),
                                  s.filePath(), std::to_string(s.builtins.size()), allow});

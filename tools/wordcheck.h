@@ -38,24 +38,26 @@ struct SourcedList {
   SourcedFile file;
   filter::WordList builtins;
   filter::WordList extended;  // when filter.ini switches the extended list on
+  filter::WordList translit;  // the Latin spellings, when filter.ini switches them on
   bool hasAllow = false;
   SourcedFile allow;
   bool hasSettings = false;
   SourcedFile settings;  // filter.ini
   std::size_t fileEntries() const { return file.lines(); }
   std::size_t extendedFrom() const { return file.lines() + builtins.size(); }
-  std::size_t size() const { return extendedFrom() + extended.size(); }
+  std::size_t translitFrom() const { return extendedFrom() + extended.size(); }
+  std::size_t size() const { return translitFrom() + translit.size(); }
   std::string_view entry(std::size_t i) const;
   const std::string& filePath() const { return file.path; }
 };
 
-// Describes entry i: "line N" of the file, "built-in #k" or "extended #k", with the entry
-// shown readably.
+// Describes entry i: "line N" of the file, "built-in #k", "extended #k" or "translit #k",
+// with the entry shown readably.
 std::string describe(const SourcedList& s, std::size_t i);
 
 // Describes what undid a masking: allow.txt's line (from 1) or, past its lines, the
-// extended list's exception.
-std::string undoneBy(const SourcedList& s, std::size_t line);
+// extended list's exception; or the Latin spellings' exception (from 1).
+std::string undoneBy(const SourcedList& s, std::size_t line, std::size_t spellingException = 0);
 
 // An entry or text shown readably as UTF-8: Windows-1251 converted, control bytes as \xNN,
 // between quotes.

@@ -103,9 +103,12 @@ std::optional<filter::Failure> build() {
     own = {[&](const auto& visit) { filter::forEachLine(extended.exceptions, visit); },
            list.ownFrom()};
   }
-  module.filter =
-      filter::Filter([&](const auto& visit) { list.forEach(visit); }, allowText ? &allow : nullptr,
-                     settings, filter::platform::foldTable(), {}, own ? &*own : nullptr);
+  // The Latin spellings after all of them: the built-in roots', then the extended list's.
+  std::optional<filter::Filter::Spellings> spellings;
+  if (settings.translit) spellings = filter::moduleSpellings(settings.extended, list.size());
+  module.filter = filter::Filter(
+      [&](const auto& visit) { list.forEach(visit); }, allowText ? &allow : nullptr, settings,
+      filter::platform::foldTable(), {}, own ? &*own : nullptr, spellings ? &*spellings : nullptr);
   return std::nullopt;
 }
 

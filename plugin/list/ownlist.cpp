@@ -22,9 +22,26 @@ OwnList parseOwnList(std::string_view utf8) {
   return list;
 }
 
+namespace {
+
+OwnList parsed(const unsigned char* data, std::size_t size) {
+  return parseOwnList({reinterpret_cast<const char*>(data), size});
+}
+
+}  // namespace
+
 const OwnList& extendedList() {
-  static const OwnList list =
-      parseOwnList({reinterpret_cast<const char*>(data::kExtended), data::kExtendedSize});
+  static const OwnList list = parsed(data::kExtended, data::kExtendedSize);
+  return list;
+}
+
+const OwnList& translitList() {
+  static const OwnList list = parsed(data::kTranslit, data::kTranslitSize);
+  return list;
+}
+
+const OwnList& translitExtendedList() {
+  static const OwnList list = parsed(data::kTranslitExtended, data::kTranslitExtendedSize);
   return list;
 }
 

@@ -23,6 +23,11 @@ OwnList parseOwnList(std::string_view utf8);
 // The extended list (filter.ini's "extended = on"), read once from the module's own data.
 const OwnList& extendedList();
 
+// The Latin chat spellings ("translit = on"): those of the built-in roots, and those of the
+// extended list's roots (with "extended = on" as well); read once from the module's own data.
+const OwnList& translitList();
+const OwnList& translitExtendedList();
+
 }  // namespace filter
 
 #endif  // FILTER_PLUGIN_LIST_OWNLIST_H

@@ -30,14 +30,15 @@ bool* settingOf(Settings& s, std::string_view key) {
   if (key == "repeats") return &s.disguises.repeats;
   if (key == "spaced") return &s.disguises.spaced;
   if (key == "extended") return &s.extended;
+  if (key == "translit") return &s.translit;
   return nullptr;
 }
 
 }  // namespace
 
 const std::vector<std::string_view>& settingKeys() {
-  static const std::vector<std::string_view> keys = {"lookalikes", "repeats", "spaced",
-                                                     "extended",   "beep",    "notice"};
+  static const std::vector<std::string_view> keys = {"lookalikes", "repeats", "spaced", "extended",
+                                                     "translit",   "beep",    "notice"};
   return keys;
 }
 

@@ -15,6 +15,8 @@
 //   spaced = on      a root also matches spelled out, its letters standing alone
 //   extended = on    the module's extended list of roots follows the built-in ones, with its
 //                    own exceptions (list/ownlist.h)
+//   translit = on    the Latin chat spellings of the roots follow every other entry
+//                    (masking/translit.h)
 //   beep = off       masks without the beep
 //   notice = off     masks without posting the notice (SayText is not called)
 #ifndef FILTER_PLUGIN_LIST_SETTINGS_H
@@ -38,6 +40,7 @@ struct Disguises {
 struct Settings {
   Disguises disguises;
   bool extended = false;
+  bool translit = false;
   bool beep = true;
   bool notice = true;
 };

@@ -48,6 +48,12 @@ std::size_t WordListBlocks::ownFrom() const {
   return n;
 }
 
+std::size_t WordListBlocks::size() const {
+  std::size_t n = ownFrom();
+  forEachLine(own, [&](std::string_view) { ++n; });
+  return n;
+}
+
 WordList WordListBlocks::entries() const {
   WordList list;
   forEach([&](std::string_view e) { list.emplace_back(e); });

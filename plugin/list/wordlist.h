@@ -42,6 +42,8 @@ struct WordListBlocks {
   WordList entries() const;
   // How many entries come before the module's own: the file's and the built-in ones.
   std::size_t ownFrom() const;
+  // How many entries there are.
+  std::size_t size() const;
 };
 
 // Step of the build that gives the word file's text (or creates the file and gives none);

@@ -188,7 +188,7 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
   std::vector<MaskStep>& performed = work.steps;
   performed.clear();
   work.beyond.clear();
-  work.disguisedFound = false;
+  work.newMessage();
   // With entries holding "*" the matcher masks the whole text anyway: the steps past the limit
   // are looked at as it performs them, each around its own place. With disguises, the steps
   // up to the part that decides the window are taken in too.
@@ -246,13 +246,17 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
 }
 
 bool AllowList::keptAlone(Workspace& work, std::string_view text, const MaskStep& s) const {
+  return undoneBy(work, text, s) == search::kNone;
+}
+
+uint32_t AllowList::undoneBy(Workspace& work, std::string_view text, const MaskStep& s) const {
   // An occurrence covering the step starts at most maxLength_ before its end, and ends at
   // most maxLength_ after its start.
-  if (s.length > maxLength_) return true;
+  if (empty() || s.length > maxLength_) return search::kNone;
   const std::size_t from = s.pos + s.length > maxLength_ ? s.pos + s.length - maxLength_ : 0;
   const std::size_t to = std::min(text.size(), s.pos + maxLength_);
   findStretches(work, text, from, to);
-  return !covers(work, from, s);
+  return coveredBy(work, from, s);
 }
 
 // The steps that start at cut or later, a piece of the text at a time. The maskings of a piece

@@ -108,6 +108,7 @@ class AllowList {
     };
     std::vector<Stretch> disguised;
     bool disguisedFound = false;  // for the message at hand
+    void newMessage() { disguisedFound = false; }
     // Gives back what a long message grew past search::kKeptWorkingSpace.
     void releaseLarge();
   };
@@ -129,6 +130,11 @@ class AllowList {
     Workspace work;
     return mask(m, work, text, limit, steps, undone);
   }
+
+  // The line that undoes a masking of text made apart from mask() (the Latin spellings'), or
+  // search::kNone. Looks only around it; the message's disguised stretches are found at the
+  // first call after work.newMessage().
+  uint32_t undoneBy(Workspace& work, std::string_view text, const MaskStep& s) const;
 
   std::size_t memoryBytes() const;
 

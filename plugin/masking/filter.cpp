@@ -1,16 +1,21 @@
 // The one filter: building it, and one message through it.
 #include "masking/filter.h"
 
+#include <algorithm>
 #include <new>
+
+#include "list/ownlist.h"
 
 namespace filter {
 
 Filter::Filter(const search::EachEntry& list, const search::EachEntry* allow,
                const Settings& settings, const FoldTable& fold, std::optional<simd::Level> level,
-               const OwnExceptions* own)
+               const OwnExceptions* own, const Spellings* spellings)
     : settings_(settings),
       matcher_(list, {search::Form::Auto, Automaton::Table::Auto, level, settings.disguises},
                fold) {
+  if (spellings)
+    translit_ = Translit(spellings->spellings, spellings->exceptions, spellings->fromEntry);
   const search::Options options{search::Form::Auto, Automaton::Table::Auto, level};
   if (!own) {
     if (allow) allow_ = AllowList(*allow, fold, AllowList::kPiece, settings.disguises, options);
@@ -29,6 +34,45 @@ Filter::Filter(const search::EachEntry& list, const search::EachEntry* allow,
 
 bool Filter::run(Workspace& work, std::string_view message, std::size_t limit,
                  std::string_view& result, std::vector<Traced>* trace) const {
+  const bool masked = runList(work, message, limit, result, trace);
+  if (translit_.empty()) return masked;
+  return addSpellings(work, message, limit, result, trace) || masked;
+}
+
+bool Filter::addSpellings(Workspace& work, std::string_view message, std::size_t limit,
+                          std::string_view& result, std::vector<Traced>* trace) const {
+  const std::size_t shown = std::min(limit, message.size());
+  std::vector<Translit::Step>& spelled = work.spelled;
+  spelled.clear();
+  translit_.find(work.translit, message, 0, shown, spelled, trace != nullptr);
+  work.allow.newMessage();
+  bool kept = false;
+  for (const Translit::Step& t : spelled) {
+    const uint32_t line =
+        t.exception ? search::kNone : allow_.undoneBy(work.allow, message, t.step);
+    if (trace) trace->push_back({t.step, line == search::kNone ? 0 : line + 1, t.exception});
+    if (t.exception || line != search::kNone) continue;
+    if (!kept) work.spelledResult.assign(result), kept = true;
+    const std::size_t to = std::min(work.spelledResult.size(), t.step.pos + t.step.length);
+    for (std::size_t k = t.step.pos; k < to; ++k) work.spelledResult[k] = '*';
+  }
+  if (kept) result = work.spelledResult;
+  return kept || (shown < message.size() && spelledPast(work, message, shown));
+}
+
+bool Filter::spelledPast(Workspace& work, std::string_view message, std::size_t from) const {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  for (std::size_t a = from; a < message.size(); a += kPiece) {
+    work.spelled.clear();
+    translit_.find(work.translit, message, a, std::min(message.size(), a + kPiece), work.spelled);
+    for (const Translit::Step& t : work.spelled)
+      if (allow_.undoneBy(work.allow, message, t.step) == search::kNone) return true;
+  }
+  return false;
+}
+
+bool Filter::runList(Workspace& work, std::string_view message, std::size_t limit,
+                     std::string_view& result, std::vector<Traced>* trace) const {
   if (!trace) {
     if (allow_.empty()) return matcher_.maskInPlace(work.matcher, message, limit, result);
     try {
@@ -58,6 +102,17 @@ bool Filter::run(Workspace& work, std::string_view message, std::size_t limit,
     else
       trace->push_back({kept[k++], 0});
   return masked;
+}
+
+Filter::Spellings moduleSpellings(bool extended, std::size_t fromEntry) {
+  const auto both = [extended](auto part) {
+    return [extended, part](const search::EntryVisitor& visit) {
+      forEachLine(part(translitList()), visit);
+      if (extended) forEachLine(part(translitExtendedList()), visit);
+    };
+  };
+  return {both([](const OwnList& l) -> std::string_view { return l.roots; }),
+          both([](const OwnList& l) -> std::string_view { return l.exceptions; }), fromEntry};
 }
 
 }  // namespace filter

@@ -12,6 +12,7 @@
 #include "list/settings.h"
 #include "masking/allow.h"
 #include "masking/mask.h"
+#include "masking/translit.h"
 #include "search/options.h"
 #include "simd/simd.h"
 #include "text/cp1251.h"
@@ -28,24 +29,39 @@ class Filter {
     std::size_t fromEntry;
   };
 
+  // The Latin chat spellings after every other entry (masking/translit.h): entries fromEntry
+  // on, with their own exceptions.
+  struct Spellings {
+    search::EachEntry spellings, exceptions;
+    std::size_t fromEntry;
+  };
+
   Filter() = default;  // masks nothing
   // From the list's entries and allow.txt's lines (none when allow is null), with settings;
   // level as search::Options says, for every part built.
   Filter(const search::EachEntry& list, const search::EachEntry* allow, const Settings& settings,
          const FoldTable& fold = cp1251::kFold, std::optional<simd::Level> level = {},
-         const OwnExceptions* own = nullptr);
+         const OwnExceptions* own = nullptr, const Spellings* spellings = nullptr);
 
   const Settings& settings() const { return settings_; }
   const Matcher& matcher() const { return matcher_; }
   const AllowList& allow() const { return allow_; }
+  const Translit& translit() const { return translit_; }
 
   // Working space of one message, kept by the caller from call to call (one per caller, never
   // used by two calls at once).
   struct Workspace {
     Matcher::Workspace matcher;
     AllowList::Workspace allow;
+    Translit::Workspace translit;
+    std::vector<Translit::Step> spelled;
+    std::string spelledResult;  // the result with the spellings' maskings
     // Gives back what a long message grew past search::kKeptWorkingSpace.
-    void releaseLarge() { matcher.releaseLarge(), allow.releaseLarge(); }
+    void releaseLarge() {
+      matcher.releaseLarge(), allow.releaseLarge(), translit.search.releaseLarge();
+      search::releaseIfLarge(translit.hits), search::releaseIfLarge(spelled);
+      search::releaseIfLarge(spelledResult);
+    }
   };
 
   // What the tools ask of a message besides its text: every masking that starts among the
@@ -54,6 +70,7 @@ class Filter {
   struct Traced {
     MaskStep step;
     std::size_t undoneBy;
+    std::size_t spellingException = 0;  // the Latin spellings' exception (from 1) that undid it
   };
 
   // Masks message as the host is handed it: result views its first limit characters masked,
@@ -66,10 +83,24 @@ class Filter {
            std::vector<Traced>* trace = nullptr) const;
 
  private:
+  bool runList(Workspace& work, std::string_view message, std::size_t limit,
+               std::string_view& result, std::vector<Traced>* trace) const;
+  // The Latin spellings' maskings beside the list's: into result (and trace), and whether one
+  // stays anywhere in the message.
+  bool addSpellings(Workspace& work, std::string_view message, std::size_t limit,
+                    std::string_view& result, std::vector<Traced>* trace) const;
+  // Whether a spelling's masking stays in message from index from on (a piece at a time).
+  bool spelledPast(Workspace& work, std::string_view message, std::size_t from) const;
+
   Settings settings_;
   Matcher matcher_;
   AllowList allow_;
+  Translit translit_;
 };
+
+// The module's Latin spellings (translit = on): those of the built-in roots, then with the
+// extended list those of its roots, as entries fromEntry on (after every other entry).
+Filter::Spellings moduleSpellings(bool extended, std::size_t fromEntry);
 
 }  // namespace filter
 

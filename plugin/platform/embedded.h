@@ -17,6 +17,12 @@ extern const std::size_t kWordsSize;
 extern const unsigned char kExtended[];
 extern const std::size_t kExtendedSize;
 
+// data/translit.txt and data/translit-extended.txt, the Latin chat spellings.
+extern const unsigned char kTranslit[];
+extern const std::size_t kTranslitSize;
+extern const unsigned char kTranslitExtended[];
+extern const std::size_t kTranslitExtendedSize;
+
 // tools/common_words.txt, the sample of common word forms --check tries every root on (the
 // tools only).
 extern const unsigned char kCommonWords[];
