@@ -1,5 +1,5 @@
 # The words of a UTF-8 corpus that the stand-in host in HOST changes: how many per 10,000
-# words, and the 15 most frequent. The comparison is with the text as Windows-1251 holds it
+# words, and the 20 most frequent. The comparison is with the text as Windows-1251 holds it
 # (a character it lacks reads as "?" on both sides).
 # Usage: false_alarms.py CORPUS HOST TITLE
 import collections
@@ -21,5 +21,5 @@ for line, out in zip(lines, shown):
                 changed[a.lower().strip(".,;:()[]<>{}«»\"'!?")] += 1
 total = sum(changed.values())
 print(f"{title}: {words} words, {total} changed, {total * 10000 / max(words, 1):.1f} per 10,000")
-for word, count in changed.most_common(15):
+for word, count in changed.most_common(20):
     print(f"  {count:5d}  {word}")
