@@ -319,6 +319,9 @@ int main(int argc, char** argv) {
   // without the disguises.
   Setup& x24 = makeSetup("24+extended", {}, "", "extended = on\n");
   Setup& dx24 = makeSetup("24+extended+d", {}, "", kDisguises + "extended = on\n");
+  Setup& xt24 = makeSetup("24+extended+translit", {}, "", "extended = on\ntranslit = on\n");
+  Setup& dxt24 =
+      makeSetup("24+extended+translit+d", {}, "", kDisguises + "extended = on\ntranslit = on\n");
   Setup& dA = makeSetup("a+d", {"a"}, "", kDisguises);
   Setup& dLadder = makeSetup("a..a200+d", ladder, "", kDisguises);
   Setup& dStars = makeSetup("*+5x10000+d", starred, "", kDisguises);
@@ -410,7 +413,7 @@ int main(int argc, char** argv) {
       cases.push_back({s, m, false});
   for (const char* m : {"clean60", "roots15001", "clean15001"})
     cases.push_back({&d24allow, m, false});
-  for (Setup* s : {&x24, &dx24})
+  for (Setup* s : {&x24, &dx24, &xt24, &dxt24})
     for (const char* m : {"clean60", "line60", "roots15001", "clean15001"})
       cases.push_back({s, m, false});
   cases.push_back({&d24, "clean150001", false});
@@ -510,11 +513,12 @@ int main(int argc, char** argv) {
                   recorder.ns["processor/" + list + "+d/" + m],
                   ratio(list + "+d/" + m, list + "/" + m));
   std::printf("\nthe extended list on against the built-in list alone:\n");
-  for (const std::string d : {"", "+d"})
-    for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
-      std::printf("  %-26s %10.0fns %6.2f x\n", ("24+extended" + d + "/" + m).c_str(),
-                  recorder.ns["processor/24+extended" + d + "/" + m],
-                  ratio("24+extended" + d + "/" + m, "24" + d + "/" + m));
+  for (const std::string list : {"24+extended", "24+extended+translit"})
+    for (const std::string d : {"", "+d"})
+      for (const std::string m : {"clean60", "line60", "roots15001", "clean15001"})
+        std::printf("  %-34s %10.0fns %6.2f x\n", (list + d + "/" + m).c_str(),
+                    recorder.ns["processor/" + list + d + "/" + m],
+                    ratio(list + d + "/" + m, "24" + d + "/" + m));
   std::printf(
       "\nthe hashed form, every disguise caught against none (goal: at most 2 x, or within the "
       "hostile bound): 2 MB %.2f x, 50 MB %.2f x\n",

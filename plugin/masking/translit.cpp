@@ -11,6 +11,23 @@ bool isLatinLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 
 
 char lowerLatin(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+// Whether text holds a Latin letter: a block of 64 bytes at a time, with no branch inside one
+// (most messages hold none, and then no spelling is looked for).
+bool holdsLatinLetter(std::string_view text) {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    unsigned any = 0;
+    for (std::size_t k = 0; k < 64; ++k)
+      any |= static_cast<unsigned char>((t[i + k] | 0x20) - 'a') < 26 ? 1u : 0u;
+    if (any) return true;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>((t[i] | 0x20) - 'a') < 26) return true;
+  return false;
+}
+
 bool onlyLowerLatin(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
@@ -58,6 +75,7 @@ void Translit::find(Workspace& work, std::string_view text, std::size_t from, st
                     std::vector<Step>& out, bool withUndone) const {
   if (empty() || from >= to || from >= text.size()) return;
   const std::size_t end = std::min(text.size(), to + maxLength_);
+  if (!holdsLatinLetter(text.substr(from, end - from))) return;
   work.hits.clear();
   search_.find(text.substr(from, end - from), work.hits, work.search);
   // The automaton gives the longest spelling ending at each place; a shorter one ending there
