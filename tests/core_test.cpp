@@ -907,6 +907,71 @@ TEST(Translit, WordStartsShortWholeWordsAndExceptions) {
   EXPECT_TRUE(steps.empty());
 }
 
+// The Latin spellings against their rules done literally: each spelling in list order, every
+// place left to right where it occurs (case ignored) after no Latin letter, short ones before
+// none, not overlapping a masking made before; then the exceptions.
+TEST(Translit, AgreesWithTheLiteralRules) {
+  std::mt19937 rng(2612);
+  const std::string alpha = "abAB1 " + cp("я");
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const auto word = [&](const std::string& letters, std::size_t maxLen) {
+    std::string w(1 + pick(maxLen), ' ');
+    for (char& c : w) c = letters[pick(letters.size())];
+    return w;
+  };
+  const auto latin = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+  for (int round = 0; round < 3000; ++round) {
+    std::vector<std::string> spellings, exceptions;
+    for (std::size_t k = 1 + pick(5); k > 0; --k) spellings.push_back(word("ab", 5));
+    for (std::size_t k = pick(3); k > 0; --k) exceptions.push_back(word("ab1 ", 7));
+    const std::string text = word(alpha, 40);
+    const Translit t(
+        [&](const auto& v) {
+          for (const auto& e : spellings) v(e);
+        },
+        [&](const auto& v) {
+          for (const auto& e : exceptions) v(e);
+        },
+        0);
+    Translit::Workspace work;
+    std::vector<Translit::Step> steps;
+    t.find(work, text, 0, text.size(), steps);
+    std::string got = text;
+    for (const auto& st : steps) got.replace(st.step.pos, st.step.length, st.step.length, '*');
+    // Literally.
+    std::vector<bool> taken(text.size());
+    std::vector<MaskStep> literal;
+    for (std::size_t e = 0; e < spellings.size(); ++e) {
+      const std::string& sp = spellings[e];
+      for (std::size_t p = 0; p + sp.size() <= text.size(); ++p) {
+        bool occurs = true;
+        for (std::size_t k = 0; k < sp.size() && occurs; ++k)
+          occurs = (text[p + k] | 0x20) == sp[k] && latin(text[p + k]) && !taken[p + k];
+        if (!occurs || (p > 0 && latin(text[p - 1])) ||
+            (sp.size() <= 3 && p + sp.size() < text.size() && latin(text[p + sp.size()])))
+          continue;
+        for (std::size_t k = 0; k < sp.size(); ++k) taken[p + k] = true;
+        literal.push_back({e, p, sp.size()});
+      }
+    }
+    std::string expected = text;
+    for (const MaskStep& st : literal) {
+      bool undone = false;
+      for (const std::string& x : exceptions)
+        for (std::size_t j = 0; j + x.size() <= text.size() && !undone; ++j) {
+          bool same = j <= st.pos && j + x.size() >= st.pos + st.length;
+          for (std::size_t k = 0; k < x.size() && same; ++k)
+            same = (text[j + k] | (latin(text[j + k]) ? 0x20 : 0)) == x[k];
+          undone = same;
+        }
+      if (!undone) expected.replace(st.pos, st.length, st.length, '*');
+    }
+    ASSERT_EQ(got, expected) << "round " << round << " text '" << text << "'";
+  }
+}
+
 TEST(MaskWordsDifferential, WorstCasesReturnAndAgree) {
   const std::string text(15001, 'a');
   WordList ascending, descending;
