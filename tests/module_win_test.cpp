@@ -405,6 +405,19 @@ TEST_F(WinModuleTest, AllowFileKeepsWhatItNames) {
   EXPECT_EQ(sayTextCalls().size(), 1u);
 }
 
+// The DLL carries the module's own lists: the extended roots and the Latin spellings, with
+// their exceptions, as filter.ini switches them on (written as Notepad saves it).
+TEST_F(WinModuleTest, ExtendedListAndLatinSpellingsFromFilterIni) {
+  writeFile(folder + "\\filter.ini",
+            "\xEF\xBB\xBF"
+            "extended = on\r\ntranslit = on\r\n");
+  Module m(folder);
+  ASSERT_FALSE(quorv::callInit(m.init).failed);
+  EXPECT_EQ(m.process(cp("ты мудак, blyad, требуется, Kherson")),
+            cp("ты *****, ****d, требуется, Kherson"));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 // Bytes in use on the C runtime's heap (the module's and the test's alike).
 std::size_t heapInUse() {
   std::size_t used = 0;

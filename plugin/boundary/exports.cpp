@@ -97,15 +97,17 @@ std::optional<filter::Failure> build() {
   };
   // The extended list after the built-in roots, its exceptions beside allow.txt's lines.
   std::optional<filter::Filter::OwnExceptions> own;
+  const std::size_t ownFrom = settings.extended || settings.translit ? list.ownFrom() : 0;
   if (settings.extended) {
     const filter::OwnList& extended = filter::extendedList();
     list.own = extended.roots;
-    own = {[&](const auto& visit) { filter::forEachLine(extended.exceptions, visit); },
-           list.ownFrom()};
+    own = {[&](const auto& visit) { filter::forEachLine(extended.exceptions, visit); }, ownFrom};
   }
   // The Latin spellings after all of them: the built-in roots', then the extended list's.
   std::optional<filter::Filter::Spellings> spellings;
-  if (settings.translit) spellings = filter::moduleSpellings(settings.extended, list.size());
+  if (settings.translit)
+    spellings =
+        filter::moduleSpellings(settings.extended, ownFrom + filter::splitLines(list.own).size());
   module.filter = filter::Filter(
       [&](const auto& visit) { list.forEach(visit); }, allowText ? &allow : nullptr, settings,
       filter::platform::foldTable(), {}, own ? &*own : nullptr, spellings ? &*spellings : nullptr);
