@@ -188,6 +188,24 @@ TEST_F(HostileTest, LargeAllowFileInBoundedMemory) {
   EXPECT_TRUE(sayTextCalls().empty());
 }
 
+// The Latin spellings beside a long allow.txt line: the stretches allow.txt leaves alone are
+// found once around all of a message's spellings, not once for each (each look spans the
+// longest line: 2,500 spellings once meant 2,500 looks over a megabyte). Every spelling is
+// allowed, in the handed part and past it: nothing masked, no notice.
+TEST_F(HostileTest, ManySpellingsBesideALongAllowLine) {
+  writeWords("");
+  std::ofstream(dir.path() / "filter.ini", std::ios::binary) << "translit = on\n";
+  std::ofstream(dir.path() / "allow.txt", std::ios::binary)
+      << std::string(1u << 20, 'x') << "\nblyat\n";
+  auto m = loadAndInit();
+  std::string message;
+  while (message.size() < 4 * QV_OUT_CHARS) message += "blyat ";
+  EXPECT_EQ(process(*m, message), message.substr(0, QV_OUT_CHARS));
+  EXPECT_TRUE(sayTextCalls().empty());
+  EXPECT_EQ(process(*m, message + "blyad"), message.substr(0, QV_OUT_CHARS));
+  EXPECT_EQ(sayTextCalls().size(), 1u);
+}
+
 // filter.ini is read a line at a time: 300 MB of comment lines, then a setting, initialise in
 // memory that does not grow with the file, and the setting counts.
 TEST_F(HostileTest, HugeSettingsFileInBoundedMemory) {

@@ -135,6 +135,21 @@ class AllowList {
   // search::kNone. Looks only around it; the message's disguised stretches are found at the
   // first call after work.newMessage().
   uint32_t undoneBy(Workspace& work, std::string_view text, const MaskStep& s) const;
+  // The same for maskings in order of position, into lines (one each): the stretches around
+  // them are found once, so the work is that of the stretch they span, however many they are.
+  template <class Steps, class StepOf>
+  void undoneBy(Workspace& work, std::string_view text, const Steps& steps, StepOf stepOf,
+                std::vector<uint32_t>& lines) const {
+    lines.assign(steps.size(), search::kNone);
+    if (empty() || steps.empty()) return;
+    const MaskStep& first = stepOf(steps.front());
+    const MaskStep& last = stepOf(steps.back());
+    const std::size_t from = first.pos > maxLength_ ? first.pos - maxLength_ : 0;
+    const std::size_t to = std::min(text.size(), last.pos + last.length + maxLength_);
+    findStretches(work, text, from, to);
+    for (std::size_t k = 0; k < steps.size(); ++k)
+      lines[k] = coveredBy(work, from, stepOf(steps[k]));
+  }
 
   std::size_t memoryBytes() const;
 

@@ -46,10 +46,12 @@ bool Filter::addSpellings(Workspace& work, std::string_view message, std::size_t
   spelled.clear();
   translit_.find(work.translit, message, 0, shown, spelled, trace != nullptr);
   work.allow.newMessage();
+  const auto stepOf = [](const Translit::Step& t) -> const MaskStep& { return t.step; };
+  allow_.undoneBy(work.allow, message, spelled, stepOf, work.undoneBy);
   bool kept = false;
-  for (const Translit::Step& t : spelled) {
-    const uint32_t line =
-        t.exception ? search::kNone : allow_.undoneBy(work.allow, message, t.step);
+  for (std::size_t k = 0; k < spelled.size(); ++k) {
+    const Translit::Step& t = spelled[k];
+    const uint32_t line = t.exception ? search::kNone : work.undoneBy[k];
     if (trace) trace->push_back({t.step, line == search::kNone ? 0 : line + 1, t.exception});
     if (t.exception || line != search::kNone) continue;
     if (!kept) work.spelledResult.assign(result), kept = true;
@@ -65,8 +67,11 @@ bool Filter::spelledPast(Workspace& work, std::string_view message, std::size_t 
   for (std::size_t a = from; a < message.size(); a += kPiece) {
     work.spelled.clear();
     translit_.find(work.translit, message, a, std::min(message.size(), a + kPiece), work.spelled);
-    for (const Translit::Step& t : work.spelled)
-      if (allow_.undoneBy(work.allow, message, t.step) == search::kNone) return true;
+    allow_.undoneBy(
+        work.allow, message, work.spelled,
+        [](const Translit::Step& t) -> const MaskStep& { return t.step; }, work.undoneBy);
+    for (const uint32_t line : work.undoneBy)
+      if (line == search::kNone) return true;
   }
   return false;
 }

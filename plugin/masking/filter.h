@@ -55,12 +55,13 @@ class Filter {
     AllowList::Workspace allow;
     Translit::Workspace translit;
     std::vector<Translit::Step> spelled;
-    std::string spelledResult;  // the result with the spellings' maskings
+    std::string spelledResult;       // the result with the spellings' maskings
+    std::vector<uint32_t> undoneBy;  // per spelling's masking: the allow line undoing it
     // Gives back what a long message grew past search::kKeptWorkingSpace.
     void releaseLarge() {
       matcher.releaseLarge(), allow.releaseLarge(), translit.search.releaseLarge();
       search::releaseIfLarge(translit.hits), search::releaseIfLarge(spelled);
-      search::releaseIfLarge(spelledResult);
+      search::releaseIfLarge(spelledResult), search::releaseIfLarge(undoneBy);
     }
   };
 
