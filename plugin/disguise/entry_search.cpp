@@ -16,11 +16,8 @@ void TextState::read(std::string_view text, const FoldTable& fold, simd::Level l
                      reinterpret_cast<unsigned char*>(folded.data()), fold);
   else
     foldInto(text, folded.data(), fold);
-  const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
   marks_.assign(n, kUnknown);
-  live.resize(n + 1);
-  for (std::size_t i = 0; i < n; ++i) live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
-  live[n] = static_cast<uint32_t>(n);
+  liveMade_ = false;
   counted_ = false;
   pairsCounted_ = false;
 }
@@ -66,6 +63,15 @@ void TextState::releaseLarge() {
   search::releaseIfLarge(marks_);
 }
 
+void TextState::makeLive() {
+  const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
+  const std::size_t n = size();
+  live.resize(n + 1);
+  for (std::size_t i = 0; i < n; ++i) live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
+  live[n] = static_cast<uint32_t>(n);
+  liveMade_ = true;
+}
+
 void TextState::mask(std::size_t p, std::size_t to) {
   auto* f = reinterpret_cast<unsigned char*>(folded.data());
   const std::size_t n = size();
@@ -74,7 +80,8 @@ void TextState::mask(std::size_t p, std::size_t to) {
   for (std::size_t i = p; i < to; ++i) {
     if (f[i] == '*') continue;
     if (counted_) --count_[f[i]], ++count_['*'];
-    f[i] = '*', live[i] = static_cast<uint32_t>(i + 1);
+    f[i] = '*';
+    if (liveMade_) live[i] = static_cast<uint32_t>(i + 1);
   }
   if (pairsCounted_) starPairs_ += starPairsIn(near, past);
   // A word the masking cut: each rest holds a Cyrillic letter or not; one not yet worked out

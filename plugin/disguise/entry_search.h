@@ -65,8 +65,11 @@ struct TextState {
   const std::array<uint32_t, 256>& count() const;
   // How many places hold "*" with "*" after them.
   std::size_t starPairs() const;
-  // The first place from i on that does not hold "*" (size() if none).
+  // The first place from i on that does not hold "*" (size() if none). The table that skips
+  // runs of "*" is made the first time one is met: most messages hold none.
   std::size_t nextLive(std::size_t i) {
+    if (i >= size() || folded[i] != '*') return i;
+    if (!liveMade_) makeLive();
     while (live[i] != i) i = live[i] = live[live[i]];
     return i;
   }
@@ -78,6 +81,8 @@ struct TextState {
  private:
   static constexpr uint8_t kUnknown = 2;
   void markWord(std::size_t i) const;
+  void makeLive();
+  bool liveMade_ = false;  // live holds, per place, itself or a later place (a "*" there)
   mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
   mutable std::array<uint32_t, 256> count_{};
   mutable bool counted_ = false;
