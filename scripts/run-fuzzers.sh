@@ -6,7 +6,7 @@ set -uo pipefail
 seconds=${1:-60}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-fuzz
-targets=(fuzz_split_lines fuzz_mask fuzz_disguise fuzz_processor fuzz_word_file)
+targets=(fuzz_split_lines fuzz_mask fuzz_disguise fuzz_processor fuzz_word_file fuzz_own_lists)
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t"
