@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -274,6 +273,18 @@ TEST_F(QuorvTest, ListsBeyondTheMemoryThereIsAreAnErrorNotACrash) {
 }
 
 // allow.txt beside words.txt: checked like it, and its lines shown where they undo a masking.
+// Whether text holds before, a number, then after (an entry named by its number in a list
+// whose numbering the test need not know).
+bool holdsNumbered(const std::string& text, const std::string& before, const std::string& after) {
+  for (std::size_t at = text.find(before); at != std::string::npos;
+       at = text.find(before, at + 1)) {
+    std::size_t k = at + before.size();
+    while (k < text.size() && text[k] >= '0' && text[k] <= '9') ++k;
+    if (k > at + before.size() && text.compare(k, after.size(), after) == 0) return true;
+  }
+  return false;
+}
+
 // With extended = on the tools name the extended list's entries and exceptions, count them,
 // and find nothing to note on them (each root can mask, none masks a common word).
 TEST_F(QuorvTest, ExtendedListNamedByCheckAndExplain) {
@@ -288,11 +299,10 @@ TEST_F(QuorvTest, ExtendedListNamedByCheckAndExplain) {
   const QuorvRun r = quorv("--explain", "ты мудак, требуется\n", dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ты *****, требуется\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  extended #[0-9]+ 'мудак' at 4: 'мудак'\n")))
-      << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("\n  extended #[0-9]+ 'ебу' at 13: 'ебу', undone by the extended list's "
-                        "exception 'требу'\n")))
+  EXPECT_TRUE(holdsNumbered(r.out, "\n  extended #", " 'мудак' at 4: 'мудак'\n")) << r.out;
+  EXPECT_TRUE(holdsNumbered(r.out, "\n  extended #",
+                            " 'ебу' at 13: 'ебу', undone by the extended list's exception "
+                            "'требу'\n"))
       << r.out;
 }
 
@@ -306,11 +316,10 @@ TEST_F(QuorvTest, TranslitNamedByCheckAndExplain) {
   const QuorvRun r = quorv("--explain", "ty blyad, Kherson\n", dir);
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.out.find("ty ****d, Kherson\n"), std::string::npos) << r.out;
-  EXPECT_TRUE(std::regex_search(r.out, std::regex("\n  translit #[0-9]+ 'blya' at 4: 'blya'\n")))
-      << r.out;
-  EXPECT_TRUE(std::regex_search(
-      r.out, std::regex("\n  translit #[0-9]+ 'kher' at 11: 'Kher', undone by the translit "
-                        "list's exception 'kherson'\n")))
+  EXPECT_TRUE(holdsNumbered(r.out, "\n  translit #", " 'blya' at 4: 'blya'\n")) << r.out;
+  EXPECT_TRUE(holdsNumbered(r.out, "\n  translit #",
+                            " 'kher' at 11: 'Kher', undone by the translit list's exception "
+                            "'kherson'\n"))
       << r.out;
 }
 
