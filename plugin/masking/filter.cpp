@@ -36,18 +36,30 @@ bool Filter::run(Workspace& work, std::string_view message, std::size_t limit,
                  std::string_view& result, std::vector<Traced>* trace) const {
   const bool masked = runList(work, message, limit, result, trace);
   if (translit_.empty()) return masked;
-  return addSpellings(work, message, limit, result, trace) || masked;
+  return addSpellings(work, message, limit, result, trace, masked);
+}
+
+// Which of the spellings' maskings allow.txt undoes; memory running out for it undoes none
+// (allow.txt only ever unmasks), as for the list's maskings.
+template <class Steps>
+void Filter::undoneBySpelled(Workspace& work, std::string_view message, const Steps& steps) const {
+  try {
+    allow_.undoneBy(
+        work.allow, message, steps,
+        [](const Translit::Step& t) -> const MaskStep& { return t.step; }, work.undoneBy);
+  } catch (const std::bad_alloc&) {
+    work.undoneBy.assign(steps.size(), search::kNone);
+  }
 }
 
 bool Filter::addSpellings(Workspace& work, std::string_view message, std::size_t limit,
-                          std::string_view& result, std::vector<Traced>* trace) const {
+                          std::string_view& result, std::vector<Traced>* trace, bool masked) const {
   const std::size_t shown = std::min(limit, message.size());
   std::vector<Translit::Step>& spelled = work.spelled;
   spelled.clear();
   translit_.find(work.translit, message, 0, shown, spelled, trace != nullptr);
   work.allow.newMessage();
-  const auto stepOf = [](const Translit::Step& t) -> const MaskStep& { return t.step; };
-  allow_.undoneBy(work.allow, message, spelled, stepOf, work.undoneBy);
+  undoneBySpelled(work, message, spelled);
   bool kept = false;
   for (std::size_t k = 0; k < spelled.size(); ++k) {
     const Translit::Step& t = spelled[k];
@@ -59,7 +71,8 @@ bool Filter::addSpellings(Workspace& work, std::string_view message, std::size_t
     for (std::size_t k = t.step.pos; k < to; ++k) work.spelledResult[k] = '*';
   }
   if (kept) result = work.spelledResult;
-  return kept || (shown < message.size() && spelledPast(work, message, shown));
+  // Past the handed part only the notice is in question, due already when anything was masked.
+  return kept || masked || (shown < message.size() && spelledPast(work, message, shown));
 }
 
 bool Filter::spelledPast(Workspace& work, std::string_view message, std::size_t from) const {
@@ -67,9 +80,7 @@ bool Filter::spelledPast(Workspace& work, std::string_view message, std::size_t 
   for (std::size_t a = from; a < message.size(); a += kPiece) {
     work.spelled.clear();
     translit_.find(work.translit, message, a, std::min(message.size(), a + kPiece), work.spelled);
-    allow_.undoneBy(
-        work.allow, message, work.spelled,
-        [](const Translit::Step& t) -> const MaskStep& { return t.step; }, work.undoneBy);
+    undoneBySpelled(work, message, work.spelled);
     for (const uint32_t line : work.undoneBy)
       if (line == search::kNone) return true;
   }

@@ -88,8 +88,11 @@ class Filter {
                std::string_view& result, std::vector<Traced>* trace) const;
   // The Latin spellings' maskings beside the list's: into result (and trace), and whether one
   // stays anywhere in the message.
+  // masked: whether the list's maskings bring the notice already.
   bool addSpellings(Workspace& work, std::string_view message, std::size_t limit,
-                    std::string_view& result, std::vector<Traced>* trace) const;
+                    std::string_view& result, std::vector<Traced>* trace, bool masked) const;
+  template <class Steps>
+  void undoneBySpelled(Workspace& work, std::string_view message, const Steps& steps) const;
   // Whether a spelling's masking stays in message from index from on (a piece at a time).
   bool spelledPast(Workspace& work, std::string_view message, std::size_t from) const;
 
