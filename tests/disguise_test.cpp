@@ -91,6 +91,15 @@ const DisguiseCase kDisguiseCases[] = {
     {"RunInEntryNeedsRunInText", "r", {"касса"}, "кассса касается", "****** касается"},
     {"RunOfThree", "r", {"ооо"}, "оо ооо оооо", "оо *** ****"},
     {"RunsNeverHoldStars", "r", {"х*й"}, "х**й х*й", "х**й ***"},
+    // An entry with runs (its skeleton a few keys) occurs only where the text has its runs, or
+    // spelled out, each of its characters alone.
+    {"EntryRunsNeedTheTextsRuns",
+     "lrs",
+     {"уукк"},
+     "у. к ук уукк ууукк у у к к",
+     "у. к ук **** ***** *******"},
+    {"EntryRunOfLookalikes", "l", {"сс"}, "cс c с всc", "** c с в**"},
+    {"EntryOneRun", "rs", {"ссс"}, "сс ы ссс ы с с с", "сс ы *** ы *****"},
     // Spaced: lone characters with one run of separators between each two.
     {"Spaced", "s", {}, "х у й", "*****"},
     {"SpacedWithDots", "s", {}, "и.д.и.о.т", "*********"},

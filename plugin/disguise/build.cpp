@@ -123,6 +123,7 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
   skeletonOf(text, true, skeletons.text);
   const std::size_t collapsedEnd = skeletons.text.size();
   entry.everywhere = entry.stars > 0 || collapsedEnd == skeletons.at.back();
+  entry.runs = entry.spaceable && collapsedEnd - skeletons.at.back() < entry.size;
   skeletons.at.push_back(static_cast<uint32_t>(collapsedEnd));
   // Spelled out, each character of the entry is one lone character (or run) with separators
   // between: in the skeleton, each its own.
@@ -230,39 +231,73 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     const int c = text(a).compare(text(b));
     return c != 0 ? c < 0 : a.entry < b.entry;
   });
-  // The distinct ones counted first, so that nothing grows by doubling.
+  // The distinct ones, each group of equal texts once: those that go apart (every entry that
+  // has it has runs, and it is that entry's collapsed skeleton, short) numbered after the
+  // others. Counted first, so that nothing grows by doubling.
   const auto starts = [&](std::size_t i) { return i == 0 || text(items[i]) != text(items[i - 1]); };
+  const auto apart = [&](std::size_t i) {
+    for (std::size_t j = i; j < items.size() && (j == i || !starts(j)); ++j) {
+      const Item& item = items[j];
+      if (item.length > kRunKeys || !entries_[item.entry].runs ||
+          item.offset != skeletons.at[3 * item.entry])
+        return false;
+    }
+    return true;
+  };
   std::size_t distinct = 0, bytes = 0;
   for (std::size_t i = 0; i < items.size(); ++i)
     if (starts(i)) ++distinct, bytes += items[i].length;
-  search::Entries patterns;
+  search::Entries patterns, runPatterns;
   patterns.text.reserve(bytes);
   patterns.start.reserve(distinct + 1);
   patterns.kind.reserve(distinct);
   patternFirst_.reserve(distinct + 1);
   patternAlways_.reserve(distinct);
   patternEntries_.reserve(items.size());
-  patternFirst_.push_back(0);
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (starts(i)) {
-      if (i > 0) patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
+  for (int pass = 0; pass < 2; ++pass) {
+    search::Entries& into = pass == 0 ? patterns : runPatterns;
+    for (std::size_t i = 0; i < items.size();) {
+      std::size_t j = i + 1;
+      while (j < items.size() && !starts(j)) ++j;
+      if (apart(i) != (pass == 1)) {
+        i = j;
+        continue;
+      }
+      patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
       patternAlways_.push_back(0);
-      patterns.text.append(text(items[i]));
-      patterns.start.push_back(static_cast<uint32_t>(patterns.text.size()));
-      patterns.kind.push_back(search::Kind::Plain);
+      into.text.append(text(items[i]));
+      into.start.push_back(static_cast<uint32_t>(into.text.size()));
+      into.kind.push_back(search::Kind::Plain);
+      for (; i < j; ++i) {
+        patternEntries_.push_back(items[i].entry);
+        // An entry holding a character that is a disguise in itself (a separator the
+        // skeleton leaves out, a Latin look-alike) may occur disguised where the text holds
+        // none (more text than its skeleton's hit shows; Cyrillic letters for its Latin
+        // ones): its hits are always handed on. Not for its "ё", which matches only "ё" in
+        // the text, itself a disguise there (a list of random lines has one in a quarter of
+        // its entries).
+        const Entry& e = entries_[items[i].entry];
+        for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k) {
+          const auto f = static_cast<unsigned char>(folded_[k]);
+          patternAlways_.back() = (disguises_.lookalikes && entryLookalike(f) != f) ||
+                                  (disguises_.spaced && isSeparator(f));
+        }
+      }
     }
-    patternEntries_.push_back(items[i].entry);
-    // An entry holding a character that is a disguise in itself (a separator the skeleton
-    // leaves out, a Latin look-alike) may occur disguised where the text holds none (more
-    // text than its skeleton's hit shows; Cyrillic letters for its Latin ones): its hits are
-    // always handed on.
-    const Entry& e = entries_[items[i].entry];
-    for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k)
-      patternAlways_.back() = disguising_[static_cast<unsigned char>(folded_[k])];
+    if (pass == 0) runBase_ = static_cast<uint32_t>(patternFirst_.size());
   }
   patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
   std::vector<Item>().swap(items);
   skeletons = {};
+  buildSearch(search_, patterns, options);
+  buildSearch(runSearch_, runPatterns, options);
+}
+
+// The search over one set of distinct skeletons: the automaton where it fits, else the hashed
+// form.
+void DisguiseIndex::buildSearch(SkeletonSearch& search, search::Entries& patterns,
+                                const search::Options& options) {
+  if (patterns.size() == 0) return;
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
   std::vector<search::Contained> contained;  // stays empty: the skeletons are distinct
@@ -273,15 +308,15 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     // would let every place through, so a table out of cache is scanned whole instead.
     const search::Entries kept = patterns;
     Automaton& a =
-        search_.emplace<Automaton>(patterns, contained, same, options.table,
-                                   simd::usable(options.level), options.level.has_value());
+        search.emplace<Automaton>(patterns, contained, same, options.table,
+                                  simd::usable(options.level), options.level.has_value());
     if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto) {
       patterns = kept, contained.clear();
-      search_.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
-                                 simd::usable(options.level), options.level.has_value());
+      search.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
+                                simd::usable(options.level), options.level.has_value());
     }
   } else
-    search_.emplace<HashedSearch>(patterns, contained, same);
+    search.emplace<HashedSearch>(patterns, contained, same);
 }
 
 search::Form DisguiseIndex::form() const {

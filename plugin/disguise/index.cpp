@@ -113,6 +113,37 @@ bool DisguiseIndex::disguisedAt(std::string_view text, std::size_t from, std::si
   return false;
 }
 
+// Whether a hit of entry's collapsed skeleton (length keys from skeleton character start, its
+// text running to end) has, for each of the entry's runs of one key, as many characters of
+// that key in the text it stands for. Each occurrence that skeleton shows (exact, look-alike,
+// stretched: its characters side by side) puts the characters of each of the entry's runs in
+// one run of the text's, so a hit without them holds none. A hit of its spelled-out skeleton
+// (as long as the entry) needs no more than the hit itself.
+bool DisguiseIndex::runsFit(const Workspace& work, std::string_view text, const Entry& entry,
+                            std::size_t start, std::size_t length, std::size_t end) const {
+  const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + entry.offset;
+  std::size_t runs = 0;
+  for (uint32_t k = 0; k < entry.size; ++k)
+    runs += k == 0 || keyOf_[folded[k]] != keyOf_[folded[k - 1]];
+  if (runs != length) return true;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t from = placeOf(work, start, text.size());
+  for (uint32_t k = 0, i = 0; k < entry.size; ++i) {
+    const uint8_t key = keyOf_[folded[k]];
+    uint32_t run = 1;
+    while (k + run < entry.size && keyOf_[folded[k + run]] == key) ++run;
+    k += run;
+    const std::size_t to = i + 1 < length ? placeOf(work, start + i + 1, text.size()) : end;
+    if (run > 1) {
+      std::size_t have = 0;
+      for (std::size_t p = from; p < to; ++p) have += keyOf_[t[p]] == key;
+      if (have < run) return false;
+    }
+    from = to;
+  }
+  return true;
+}
+
 // The stretches where an entry's occurrence that is not exact can start: where its skeleton
 // occurs in the message's and the text it stands for holds a disguise, from the characters its
 // first skeleton character stands for (with the separators left out before them) to the first
@@ -121,6 +152,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   const std::size_t n = text.size();
   work.stretches.clear();
   work.found.clear();
+  work.hits = 0;
   // An occurrence of pattern, length keys long, whose first skeleton character is start.
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     auto a = static_cast<uint32_t>(placeOf(work, start, n));
@@ -131,8 +163,11 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
     while (end < n && keyOf_[static_cast<unsigned char>(text[end])] == lastKey) ++end;
     if (!patternAlways_[pattern] && !disguisedAt(text, a, end)) return;
     while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
-    for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k)
-      work.stretches.push_back({patternEntries_[k], a, b});
+    for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
+      const uint32_t e = patternEntries_[k];
+      if (entries_[e].runs && !runsFit(work, text, entries_[e], start, length, end)) continue;
+      work.stretches.push_back({e, a, b});
+    }
   };
   // Many occurrences: every skeleton character's place written out once is quicker than
   // looking each up.
@@ -145,21 +180,57 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
       for (uint64_t bits = work.kept[w]; bits != 0; bits &= bits - 1)
         work.places[k++] = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
   };
-  if (const auto* a = std::get_if<Automaton>(&search_)) {
-    a->find(work.skeleton, work.found, work.search);
-    placesIfMany();
-    for (const search::Occurrence& o : work.found) {
-      const std::size_t end = o.start + a->patternLength(o.pattern);
-      for (uint32_t q = o.pattern; q != search::kNone;
-           q = a->hasChains() ? a->shorter(q) : search::kNone)
-        add(q, end - a->patternLength(q), a->patternLength(q));
+  // The hits of one search in the skeleton's characters [from, to), its patterns numbered
+  // from base on.
+  const auto hits = [&](const SkeletonSearch& search, std::size_t from, std::size_t to,
+                        uint32_t base) {
+    const std::string_view piece = std::string_view(work.skeleton).substr(from, to - from);
+    work.found.clear();
+    if (const auto* a = std::get_if<Automaton>(&search)) {
+      a->find(piece, work.found, work.search);
+      work.hits += work.found.size();
+      if (&search == &search_) placesIfMany();
+      for (const search::Occurrence& o : work.found) {
+        const std::size_t end = from + o.start + a->patternLength(o.pattern);
+        for (uint32_t q = o.pattern; q != search::kNone;
+             q = a->hasChains() ? a->shorter(q) : search::kNone)
+          add(base + q, end - a->patternLength(q), a->patternLength(q));
+      }
+    } else if (const auto* h = std::get_if<HashedSearch>(&search)) {
+      h->find(piece, work.found, work.search);
+      work.hits += work.found.size();
+      if (&search == &search_) placesIfMany();
+      for (const search::Occurrence& o : work.found)
+        add(base + o.pattern, from + o.start, h->patternLength(o.pattern));
     }
-  } else if (const auto* h = std::get_if<HashedSearch>(&search_)) {
-    h->find(work.skeleton, work.found, work.search);
-    placesIfMany();
-    for (const search::Occurrence& o : work.found)
-      add(o.pattern, o.start, h->patternLength(o.pattern));
+  };
+  hits(search_, 0, work.skeleton.size(), 0);
+  if (std::holds_alternative<std::monostate>(runSearch_)) return;
+  // The short collapsed skeletons only where a skeleton character stands for a run (a text
+  // character left out that is no separator): each hit holds one such character. The pieces
+  // around them are joined where they overlap, so that no hit is found twice.
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  std::size_t from = 0, to = 0;
+  for (std::size_t w = 0; w < work.kept.size(); ++w) {
+    uint64_t left = ~work.kept[w];
+    if (64 * w + 64 > n) left &= n > 64 * w ? (uint64_t{1} << (n - 64 * w)) - 1 : 0;
+    for (; left != 0; left &= left - 1) {
+      const int bit = __builtin_ctzll(left);
+      if (keyOf_[t[64 * w + static_cast<std::size_t>(bit)]] == simd::kSkeletonDrop) continue;
+      // Left out as like the one before it: part of skeleton character m's run.
+      const std::size_t m =
+          work.keptBefore[w] +
+          static_cast<std::size_t>(bitCount(work.kept[w] & ((uint64_t{1} << bit) - 1))) - 1;
+      const std::size_t a = m >= kRunKeys - 1 ? m - (kRunKeys - 1) : 0;
+      const std::size_t b = std::min(work.skeleton.size(), m + kRunKeys);
+      if (a > to) {
+        if (to > from) hits(runSearch_, from, to, runBase_);
+        from = a;
+      }
+      to = b;
+    }
   }
+  if (to > from) hits(runSearch_, from, to, runBase_);
 }
 
 // The stretches by entry, in order, joined where they overlap or touch; the entries tried
@@ -219,6 +290,7 @@ void DisguiseIndex::gather(Workspace& work, std::size_t n) const {
 
 void DisguiseIndex::find(Workspace& work, std::string_view text, std::size_t edge) const {
   work.stretches.clear();
+  work.hits = 0;
   edge = std::min(edge, text.size());
   if (entries_.empty() || text.empty()) {
     work.entries.clear(), work.first.assign(1, 0), work.ranges.clear();

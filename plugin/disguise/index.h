@@ -85,6 +85,7 @@ class DisguiseIndex {
   struct Workspace {
     search::Workspace search;
     std::vector<search::Occurrence> found;
+    std::size_t hits = 0;  // of the skeleton searches, in this message
     std::string skeleton;
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
@@ -117,6 +118,7 @@ class DisguiseIndex {
     bool spaceable;         // two or more characters, no separator, no "*": spaced applies
     bool everywhere;        // no skeleton of its own: looked for over the whole text
     bool starPair = false;  // holds "**"
+    bool runs = false;      // spaceable, with two characters of one key side by side
   };
 
   // Building (build.cpp): the entries' skeletons, one after another; per entry where its
@@ -140,6 +142,8 @@ class DisguiseIndex {
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
   bool disguisedAt(std::string_view text, std::size_t from, std::size_t to) const;
+  bool runsFit(const Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
+               std::size_t length, std::size_t end) const;
   void gather(Workspace& work, std::size_t n) const;
 
   Disguises disguises_;
@@ -154,7 +158,18 @@ class DisguiseIndex {
   std::vector<Entry> entries_;
   std::vector<uint32_t> everywhere_;  // the entries looked for everywhere
   std::string folded_, mapped_;
-  std::variant<std::monostate, Automaton, HashedSearch> search_;
+  using SkeletonSearch = std::variant<std::monostate, Automaton, HashedSearch>;
+  static void buildSearch(SkeletonSearch& search, search::Entries& patterns,
+                          const search::Options& options);
+  SkeletonSearch search_;
+  // The short collapsed skeletons of entries with runs (each hit needs a run of two or more
+  // characters in the text: runsFit()), apart, searched only around such runs; numbered
+  // from runBase_ on.
+  static constexpr std::size_t kRunKeys = 3;
+  SkeletonSearch runSearch_;
+  uint32_t runBase_ = 0;
+  template <class Add>
+  void findNearRuns(Workspace& work, std::string_view text, Add add) const;
   std::vector<uint32_t> patternFirst_;  // per skeleton pattern, and one past: into patternEntries_
   std::vector<uint32_t> patternEntries_;
   std::vector<uint8_t> patternAlways_;  // per skeleton pattern: its hits always handed on

@@ -147,7 +147,7 @@ bool MessageRun::run(std::string_view& result) {
 bool MessageRun::exactShownInSkeleton() const {
   const DisguiseIndex& index = matcher_.disguised_;
   const DisguiseIndex::Workspace& dw = work_.disguise;
-  return !index.empty() && text_.size() <= index.window() && dw.found.empty() && dw.entries.empty();
+  return !index.empty() && text_.size() <= index.window() && dw.hits == 0 && dw.entries.empty();
 }
 
 // The one-character entries first, into the result, in one pass (for a message within the
