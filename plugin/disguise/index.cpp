@@ -74,11 +74,15 @@ void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const 
 }
 
 // Where skeleton character k stands in the message (its length for one past the last).
-std::size_t DisguiseIndex::placeOf(const Workspace& work, std::size_t k, std::size_t n) {
+// The hits come nearly in order of place, so the 64 places that hold it are found from those
+// of the last one asked for, a few steps at most.
+std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n) {
   if (k >= work.skeleton.size()) return n;
   if (!work.places.empty()) return work.places[k];
-  const auto at = std::upper_bound(work.keptBefore.begin(), work.keptBefore.end(), k);
-  const std::size_t w = static_cast<std::size_t>(at - work.keptBefore.begin()) - 1;
+  std::size_t w = std::min(work.placeWord, work.kept.size() - 1);
+  while (w > 0 && work.keptBefore[w] > k) --w;
+  while (work.keptBefore[w + 1] <= k) ++w;
+  work.placeWord = w;
   return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
 }
 
@@ -119,7 +123,7 @@ bool DisguiseIndex::disguisedAt(std::string_view text, std::size_t from, std::si
 // stretched: its characters side by side) puts the characters of each of the entry's runs in
 // one run of the text's, so a hit without them holds none. A hit of its spelled-out skeleton
 // (as long as the entry) needs no more than the hit itself.
-bool DisguiseIndex::runsFit(const Workspace& work, std::string_view text, const Entry& entry,
+bool DisguiseIndex::runsFit(Workspace& work, std::string_view text, const Entry& entry,
                             std::size_t start, std::size_t length, std::size_t end) const {
   const auto* folded = reinterpret_cast<const unsigned char*>(folded_.data()) + entry.offset;
   std::size_t runs = 0;
@@ -153,15 +157,16 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   work.stretches.clear();
   work.found.clear();
   work.hits = 0;
+  work.placeWord = 0;
   // An occurrence of pattern, length keys long, whose first skeleton character is start.
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     auto a = static_cast<uint32_t>(placeOf(work, start, n));
-    const auto b = static_cast<uint32_t>(placeOf(work, start + 1, n));
     // The text it stands for runs to the end of its last character's run.
     std::size_t end = placeOf(work, start + length - 1, n) + 1;
     const uint8_t lastKey = keyOf_[static_cast<unsigned char>(text[end - 1])];
     while (end < n && keyOf_[static_cast<unsigned char>(text[end])] == lastKey) ++end;
     if (!patternAlways_[pattern] && !disguisedAt(text, a, end)) return;
+    const auto b = static_cast<uint32_t>(placeOf(work, start + 1, n));
     while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
@@ -173,7 +178,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // looking each up.
   const auto placesIfMany = [&] {
     work.places.clear();
-    if (work.found.empty() || work.found.size() < work.skeleton.size() / 64) return;
+    if (work.found.empty() || work.found.size() < work.skeleton.size() / 8) return;
     work.places.resize(work.skeleton.size());
     std::size_t k = 0;
     for (std::size_t w = 0; w < work.kept.size(); ++w)

@@ -90,6 +90,7 @@ class DisguiseIndex {
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
     std::vector<uint32_t> places;      // per skeleton character its place, when written out
+    std::size_t placeWord = 0;         // else: of kept, where the last place looked up was
     std::size_t stars = 0;             // in the skeleton's text
     struct Stretch {
       uint32_t entry, start, end;
@@ -138,11 +139,11 @@ class DisguiseIndex {
   void chooseSkeletonKeys(const search::Options& options);
 
   // One message (index.cpp).
-  static std::size_t placeOf(const Workspace& work, std::size_t k, std::size_t n);
+  static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
   bool disguisedAt(std::string_view text, std::size_t from, std::size_t to) const;
-  bool runsFit(const Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
+  bool runsFit(Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
                std::size_t length, std::size_t end) const;
   void gather(Workspace& work, std::size_t n) const;
 
