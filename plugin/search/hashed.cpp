@@ -141,6 +141,12 @@ void HashedSearch::groupPatterns() {
   for (std::size_t g = 0; g < groups; ++g)
     std::stable_sort(members_.begin() + groupFirst_[g], members_.begin() + groupFirst_[g + 1],
                      [&](uint32_t a, uint32_t b) { return lengthOf(a) < lengthOf(b); });
+  memberNext_.resize(members_.size());
+  for (std::size_t k = 0; k < members_.size(); ++k) {
+    const uint32_t p = members_[k];
+    memberNext_[k] =
+        lengthOf(p) > q_ ? static_cast<unsigned char>(text_[offset_[p] + q_]) : kNoNext;
+  }
   // The filter: a bit for each group's hash, 16 bits for every group (at least 2^12 bits), so
   // that a place with no group's first characters seldom gets past it.
   unsigned filterBits = 12;
@@ -151,6 +157,12 @@ void HashedSearch::groupPatterns() {
     const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
     groupFilter_[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
+  // The slots stay where the hashes put them; a group is told by its characters from here on.
+  if (q_ <= kInlineChars)
+    for (uint32_t g = 0; g < groups; ++g)
+      groupHash_[g] = firstChars(
+          reinterpret_cast<const unsigned char*>(text_.data()) + offset_[members_[groupFirst_[g]]],
+          q_);
 }
 
 // The patterns shorter than q: for each length, a bit for each value of that many bytes (at
@@ -194,6 +206,7 @@ std::size_t HashedSearch::memoryBytes() const {
          (offset_.capacity() + groupSlots_.capacity() + groupFirst_.capacity() +
           members_.capacity() + 2 * shortSlots_.capacity()) *
              sizeof(uint32_t) +
+         memberNext_.capacity() * sizeof(uint16_t) +
          (groupFilter_.capacity() + groupHash_.capacity() + shortBits_[0].capacity() +
           shortBits_[1].capacity() + shortBits_[2].capacity()) *
              sizeof(uint64_t);
@@ -235,28 +248,39 @@ void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit
     if (p > 0) h = h * kHashBase + (t[p + q - 1] - t[p - 1] * out);
     const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
     if (!((filter[bit >> 6] >> (bit & 63)) & 1)) continue;
+    // The group whose first q characters stand here: told by those characters themselves
+    // when they fit in a number (equal hashes need not be equal texts), else by the hash and
+    // then the characters, compared once for all its patterns.
+    const bool inlineChars = q <= kInlineChars;
+    const uint64_t here = inlineChars ? firstChars(t + p, q) : h;
     for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
          slot = (slot + 1) & groupMask) {
       const uint32_t g = groupSlots_[slot];
-      if (groupHash_[g] != h) continue;
-      // The group's first q characters, which all its patterns share, compared once (equal
-      // hashes need not be equal texts); then its patterns, shortest first, each from its
-      // character q on where it fits, that one character inline (it tells most apart).
-      const auto* shared =
-          reinterpret_cast<const unsigned char*>(text_.data()) + offset_[members_[groupFirst_[g]]];
-      std::size_t same = 0;
-      while (same < q && shared[same] == t[p + same]) ++same;
-      if (same < q) continue;
+      if (groupHash_[g] != here) continue;
+      if (!inlineChars) {
+        const auto* shared = reinterpret_cast<const unsigned char*>(text_.data()) +
+                             offset_[members_[groupFirst_[g]]];
+        if (std::memcmp(shared, t + p, q) != 0) continue;
+      }
+      // Its patterns, shortest first: each by its character q (held with the group), then
+      // from character q + 1 on where it fits.
+      const int next = p + q < n ? t[p + q] : -1;
       for (uint32_t k = groupFirst_[g]; k < groupFirst_[g + 1]; ++k) {
+        const uint16_t c = memberNext_[k];
+        if (c == kNoNext) {
+          if (!onHit(search::Occurrence{members_[k], static_cast<uint32_t>(p)})) return;
+          continue;
+        }
+        if (next < 0) break;
+        if (c != next) continue;
         const uint32_t pattern = members_[k];
         const uint32_t len = lengthOf(pattern);
         if (p + len > n) break;
         const char* s = text_.data() + offset_[pattern];
-        if (len > q && (static_cast<unsigned char>(s[q]) != t[p + q] ||
-                        std::memcmp(s + q + 1, t + p + q + 1, len - q - 1) != 0))
-          continue;
+        if (std::memcmp(s + q + 1, t + p + q + 1, len - q - 1) != 0) continue;
         if (!onHit(search::Occurrence{pattern, static_cast<uint32_t>(p)})) return;
       }
+      break;  // the groups' first characters differ: no other one stands here
     }
   }
 }

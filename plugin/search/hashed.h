@@ -64,9 +64,21 @@ class HashedSearch {
   std::size_t q_ = 0;
   std::vector<uint64_t> groupFilter_;  // a bit per value of the top filter bits of a hash
   std::vector<uint32_t> groupSlots_;   // open-addressing table of group ids, by hash
-  std::vector<uint64_t> groupHash_;    // per group: the hash of its first q characters
-  std::vector<uint32_t> groupFirst_;   // per group, and one past the last: into members_
-  std::vector<uint32_t> members_;      // pattern ids, group by group, shorter ones first
+  // Per group: its first q characters themselves when they fit in eight bytes (kInlineChars),
+  // else their hash.
+  std::vector<uint64_t> groupHash_;
+  std::vector<uint32_t> groupFirst_;  // per group, and one past the last: into members_
+  std::vector<uint32_t> members_;     // pattern ids, group by group, shorter ones first
+  // Per member: its character q, or kNoNext for the one that is only the group's q characters
+  // (the first, being the shortest): most members are told apart by it without their text.
+  std::vector<uint16_t> memberNext_;
+  static constexpr uint16_t kNoNext = 0x100;
+  static constexpr std::size_t kInlineChars = 8;
+  static uint64_t firstChars(const unsigned char* t, std::size_t q) {
+    uint64_t v = 0;
+    for (std::size_t k = 0; k < q; ++k) v |= uint64_t{t[k]} << (8 * k);
+    return v;
+  }
   unsigned groupBits_ = 0;
   unsigned filterShift_ = 63;
   // The patterns shorter than q: per length, a bit for each value of its bytes, and the
