@@ -67,8 +67,9 @@ void TextState::makeLive() {
   const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
   const std::size_t n = size();
   live.resize(n + 1);
-  for (std::size_t i = 0; i < n; ++i) live[i] = static_cast<uint32_t>(f[i] == '*' ? i + 1 : i);
+  // Each "*" straight to the end of its run.
   live[n] = static_cast<uint32_t>(n);
+  for (std::size_t i = n; i-- > 0;) live[i] = f[i] == '*' ? live[i + 1] : static_cast<uint32_t>(i);
   liveMade_ = true;
 }
 
@@ -81,7 +82,7 @@ void TextState::mask(std::size_t p, std::size_t to) {
     if (f[i] == '*') continue;
     if (counted_) --count_[f[i]], ++count_['*'];
     f[i] = '*';
-    if (liveMade_) live[i] = static_cast<uint32_t>(i + 1);
+    if (liveMade_) live[i] = static_cast<uint32_t>(to);  // [i, to) is all "*" now
   }
   if (pairsCounted_) starPairs_ += starPairsIn(near, past);
   // A word the masking cut: each rest holds a Cyrillic letter or not; one not yet worked out

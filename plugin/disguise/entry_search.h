@@ -82,7 +82,8 @@ struct TextState {
   static constexpr uint8_t kUnknown = 2;
   void markWord(std::size_t i) const;
   void makeLive();
-  bool liveMade_ = false;  // live holds, per place, itself or a later place (a "*" there)
+  bool liveMade_ =
+      false;  // live: per place, itself, or (a "*" there) a later one, all "*" up to it
   mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
   mutable std::array<uint32_t, 256> count_{};
   mutable bool counted_ = false;
