@@ -228,25 +228,30 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
   std::sort(items.begin(), items.end(), [&](const Item& a, const Item& b) {
     if (a.length != b.length) return a.length > b.length;
     if (a.first != b.first) return a.first < b.first;
-    const int c = text(a).compare(text(b));
+    const int c = a.length > 4 ? text(a).compare(text(b)) : 0;  // else the same texts
     return c != 0 ? c < 0 : a.entry < b.entry;
   });
   // The distinct ones, each group of equal texts once: those that go apart (every entry that
   // has it has runs, and it is that entry's collapsed skeleton, short) numbered after the
-  // others. Counted first, so that nothing grows by doubling.
-  const auto starts = [&](std::size_t i) { return i == 0 || text(items[i]) != text(items[i - 1]); };
-  const auto apart = [&](std::size_t i) {
-    for (std::size_t j = i; j < items.size() && (j == i || !starts(j)); ++j) {
-      const Item& item = items[j];
-      if (item.length > kRunKeys || !entries_[item.entry].runs ||
-          item.offset != skeletons.at[3 * item.entry])
-        return false;
-    }
-    return true;
-  };
+  // others. Each item marked once: kStarts where a group starts, kApart added there when it
+  // goes apart (the texts are compared only where their first four characters and lengths
+  // agree). Counted first, so that nothing grows by doubling.
+  constexpr uint8_t kStarts = 1, kApart = 2;
+  std::vector<uint8_t> marks(items.size(), 0);
   std::size_t distinct = 0, bytes = 0;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (starts(i)) ++distinct, bytes += items[i].length;
+  for (std::size_t i = 0, lead = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    const bool starts = i == 0 || item.length != items[i - 1].length ||
+                        item.first != items[i - 1].first ||
+                        (item.length > 4 && text(item) != text(items[i - 1]));
+    if (starts) {
+      lead = i, marks[i] = kStarts | kApart;
+      ++distinct, bytes += item.length;
+    }
+    if (item.length > kRunKeys || !entries_[item.entry].runs ||
+        item.offset != skeletons.at[3 * item.entry])
+      marks[lead] &= static_cast<uint8_t>(~kApart);
+  }
   search::Entries patterns, runPatterns;
   patterns.text.reserve(bytes);
   patterns.start.reserve(distinct + 1);
@@ -258,8 +263,8 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
     search::Entries& into = pass == 0 ? patterns : runPatterns;
     for (std::size_t i = 0; i < items.size();) {
       std::size_t j = i + 1;
-      while (j < items.size() && !starts(j)) ++j;
-      if (apart(i) != (pass == 1)) {
+      while (j < items.size() && !(marks[j] & kStarts)) ++j;
+      if (((marks[i] & kApart) != 0) != (pass == 1)) {
         i = j;
         continue;
       }
@@ -288,6 +293,7 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
   }
   patternFirst_.push_back(static_cast<uint32_t>(patternEntries_.size()));
   std::vector<Item>().swap(items);
+  std::vector<uint8_t>().swap(marks);
   skeletons = {};
   buildSearch(search_, patterns, options);
   buildSearch(runSearch_, runPatterns, options);
