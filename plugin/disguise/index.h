@@ -13,8 +13,11 @@
 // either, can only hold an exact occurrence (which the matcher's own search finds): it is not
 // handed on; nor is one whose letters stand together across a separator. So only the few places
 // that hold a disguise are tried with the rules, and an entry that has none in a message costs
-// nothing here. Entries holding "*" (their stars may be those of earlier maskings) and entries
-// without a skeleton of their own are tried everywhere.
+// nothing here. An entry with two characters of one key side by side has a shorter skeleton
+// than its characters: a hit of it counts only where the text's runs are as long as its own,
+// and the short ones (kRunKeys keys or fewer, which hit nearly everywhere) are looked for only
+// around the text's runs. Entries holding "*" (their stars may be those of earlier maskings)
+// and entries without a skeleton of their own are tried everywhere.
 #ifndef FILTER_PLUGIN_DISGUISE_INDEX_H
 #define FILTER_PLUGIN_DISGUISE_INDEX_H
 
@@ -169,8 +172,6 @@ class DisguiseIndex {
   static constexpr std::size_t kRunKeys = 3;
   SkeletonSearch runSearch_;
   uint32_t runBase_ = 0;
-  template <class Add>
-  void findNearRuns(Workspace& work, std::string_view text, Add add) const;
   std::vector<uint32_t> patternFirst_;  // per skeleton pattern, and one past: into patternEntries_
   std::vector<uint32_t> patternEntries_;
   std::vector<uint8_t> patternAlways_;  // per skeleton pattern: its hits always handed on

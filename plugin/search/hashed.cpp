@@ -231,6 +231,7 @@ void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit
   uint64_t h = 0;
   for (std::size_t k = 0; k < std::min(q, n); ++k) h = h * kHashBase + t[k];
   const uint64_t* filter = groupFilter_.data();
+  const bool inlineChars = q <= kInlineChars;  // groups told by their characters, not hashes
   for (std::size_t p = 0; p < n; ++p) {
     // The short patterns first, shorter ones first.
     for (uint32_t k = 0; k < shortLengthCount_; ++k) {
@@ -251,7 +252,6 @@ void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit
     // The group whose first q characters stand here: told by those characters themselves
     // when they fit in a number (equal hashes need not be equal texts), else by the hash and
     // then the characters, compared once for all its patterns.
-    const bool inlineChars = q <= kInlineChars;
     const uint64_t here = inlineChars ? firstChars(t + p, q) : h;
     for (std::size_t slot = slotOf(h, groupBits_); groupSlots_[slot] != kNone;
          slot = (slot + 1) & groupMask) {
