@@ -209,9 +209,11 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
   for (const bool look : {false, true})
     for (const bool drop : {false, true}) {
       simd::SkeletonKeys keys{};
-      for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(look && i % 3 ? i : 32 + i);
-      for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(48 + d);
-      keys.at = look ? 0 : 66, keys.yo = look ? 5 : 67, keys.dropSeparators = drop;
+      for (int i = 0; i < 32; ++i)
+        keys.latin[i] = static_cast<uint8_t>(look && i % 3 ? 0xE0 + i : simd::kSkeletonLatin + i);
+      for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
+      keys.at = look ? 0xE0 : simd::kSkeletonAt, keys.yo = look ? 0xE5 : simd::kSkeletonYo;
+      keys.dropSeparators = drop;
       for (const std::size_t n :
            {0, 1, 2, 5, 17, 31, 33, 60, 63, 64, 65, 100, 127, 128, 191, 200, 1000}) {
         std::string text(n, ' ');

@@ -143,7 +143,7 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
 // The skeleton of a folded text, as the message's is made (simd.h), appended to s; without
 // collapsing, every character's key that is kept.
 void DisguiseIndex::skeletonOf(std::string_view folded, bool collapse, std::string& s) const {
-  unsigned last = 0xFE;
+  unsigned last = simd::kSkeletonNone;
   for (const char c : folded) {
     const unsigned k = keyOf_[static_cast<unsigned char>(c)];
     if (k != simd::kSkeletonDrop && (!collapse || k != last || k == simd::kSkeletonStar))
@@ -158,16 +158,17 @@ void DisguiseIndex::skeletonOf(std::string_view folded, bool collapse, std::stri
 void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
   simd::SkeletonKeys& k = keys_;
   const bool look = disguises_.lookalikes;
-  for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(32 + i);
-  for (int d = 0; d < 16; ++d) k.digits[d] = static_cast<uint8_t>(48 + d);
-  k.at = look ? 0 : 66;
-  k.yo = look ? 5 : 67;
+  for (int i = 0; i < 32; ++i) k.latin[i] = static_cast<uint8_t>(simd::kSkeletonLatin + i);
+  for (int d = 0; d < 16; ++d) k.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
+  // With lookalikes a character takes the key of the Cyrillic letter it stands for.
+  k.at = look ? lookalike('@') : simd::kSkeletonAt;
+  k.yo = look ? lookalike(0xB8) : simd::kSkeletonYo;
   k.dropSeparators = disguises_.spaced;
   if (look) {
     for (const char c : std::string_view("abcehkmoptxy"))
-      k.latin[c & 0x1F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+      k.latin[c & 0x1F] = lookalike(static_cast<unsigned char>(c));
     for (const char c : std::string_view("0346"))
-      k.digits[c & 0x0F] = static_cast<uint8_t>(lookalike(static_cast<unsigned char>(c)) & 0x1F);
+      k.digits[c & 0x0F] = lookalike(static_cast<unsigned char>(c));
   }
   bool same = true;
   for (int b = 0; b < 256; ++b) {
@@ -310,13 +311,18 @@ void DisguiseIndex::buildSearch(SkeletonSearch& search, search::Entries& pattern
   const bool automaton = options.form == search::Form::Automaton ||
                          (options.form == search::Form::Auto && Automaton::fits(patterns));
   if (automaton) {
-    // Skeleton keys lie below 0x40, where the four-letter filter sees one code for all: it
-    // would let every place through, so a table out of cache is scanned whole instead.
+    // The four-letter filter lets through more of a skeleton than of the message: a skeleton
+    // holds no spaces, whose code matches no letter. Its table is scanned whole instead when
+    // the filter would let through more than kMaxSkeletonGramRate of a skeleton's places
+    // (10,000 random roots of 3-8 letters, clean 15,001 bytes: the filter at about 7 % took
+    // 10 % longer than the table; 1,000 such roots, at 1 %, 25 % less time).
+    constexpr double kMaxSkeletonGramRate = 0.04;
     const search::Entries kept = patterns;
     Automaton& a =
         search.emplace<Automaton>(patterns, contained, same, options.table,
                                   simd::usable(options.level), options.level.has_value());
-    if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto) {
+    if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto &&
+        a.gramPassRate(simd::kSkeletonStar) > kMaxSkeletonGramRate) {
       patterns = kept, contained.clear();
       search.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
                                 simd::usable(options.level), options.level.has_value());

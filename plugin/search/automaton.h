@@ -94,6 +94,8 @@ class Automaton {
   uint32_t patternLength(uint32_t q) const { return patternLength_[q]; }
 
   Table table() const { return table_; }
+  // With Grams: the filter's passRate() on a text holding no byte below lowest.
+  double gramPassRate(unsigned lowest) const { return grams_.passRate(lowest); }
   // The level of the four-letter filter's kernel (Off for its plain loop, and with any other
   // table).
   simd::Level gramLevel() const { return gramLevel_; }

@@ -58,10 +58,10 @@ void GramFilter::add(std::string_view folded) {
   });
 }
 
-double GramFilter::passRate() const {
+double GramFilter::passRate(unsigned lowest) const {
   std::array<double, kCodes> p{};
   double all = 0;
-  for (unsigned b = 0; b < 256; ++b) {
+  for (unsigned b = lowest; b < 256; ++b) {
     const double f = Prefilter::frequency(static_cast<unsigned char>(b));
     p[code(static_cast<unsigned char>(b))] += f;
     all += f;

@@ -52,8 +52,9 @@ class GramFilter {
   void add(std::string_view folded);
 
   // The share of places of Russian text the rows let through, by letter frequencies
-  // (Prefilter::frequency), taking the places as independent.
-  double passRate() const;
+  // (Prefilter::frequency), taking the places as independent; of a text that holds no byte
+  // below lowest (a skeleton of the disguised search holds none below 0x40: no spaces).
+  double passRate(unsigned lowest = 0) const;
 
   // Sets bit i of marks (64 places a word) for every candidate place i of the n bytes of text;
   // the last three places are always marked. level: Avx2 for the vector kernel (one the

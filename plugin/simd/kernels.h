@@ -140,12 +140,13 @@ inline std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
 #endif
 
 // The skeleton of the whole words of 64 places of t (n / 64 of them), as simd::skeleton makes
-// it, after the key last (0xFE: none), which is then the last key of those words.
+// it, after the key last (kSkeletonNone: none), which is then the last key of those words.
 template <class V>
 std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                          unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last) {
   constexpr std::size_t W = V::kWidth;
-  const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), ones = V::all(-1);
+  const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), bit5 = V::all(0x20);
+  const V ones = V::all(-1);
   const V latinLo = V::loadMasks(keys.latin), latinHi = V::loadMasks(keys.latin + 16);
   const V digits = V::loadMasks(keys.digits);
   const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
@@ -169,18 +170,18 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
       V key, isStar = zero;
       if ((cyrillic | separator | yo | control).bits() == blockBits) {
         // Only Cyrillic letters, separators and line breaks, as most of a Russian message.
-        key = select(cyrillic, five, V::all(kSkeletonOther));
+        key = select(cyrillic, v | bit5, V::all(kSkeletonOther));
         key = select(yo, V::all(static_cast<char>(keys.yo)), key);
         if (keys.dropSeparators) key = select(separator, drop, key);
       } else {
-        const V lower = v | V::all(0x20);
+        const V lower = v | bit5;
         const V latinLetter = lower.greater(V::all(0x60)) & V::all(0x7B).greater(lower);
         const V latin = select((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
                                latinLo.shuffle(five & nibble));
         const V digit = v.greater(V::all(0x2F)) & V::all(0x3A).greater(v);
         isStar = v.equal(star);
         key = V::all(kSkeletonOther);
-        key = select(cyrillic, five, key);
+        key = select(cyrillic, lower, key);
         key = select(latinLetter, latin, key);
         key = select(digit, digits.shuffle(v & nibble), key);
         key = select(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);

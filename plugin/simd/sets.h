@@ -13,8 +13,8 @@ namespace filter::simd {
 
 // What each set's file does, the same for both: markCandidates() for words runs of 64 places;
 // foldCp1251() with table (Windows-1251's own); the skeleton of the whole words of 64 places of
-// t (n / 64 of them) after the key last (0xFE: none): its length, kept[w] for those words, the
-// stars in them, and the last key in last (left as it is when there is no whole word).
+// t (n / 64 of them) after the key last (kSkeletonNone: none): its length, kept[w] for those words,
+// the stars in them, and the last key in last (left as it is when there is no whole word).
 namespace ssse3 {
 void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);

@@ -109,7 +109,7 @@ std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::si
   // The bits, the count of stars and the length are kept in locals: out's stores may alias
   // anything, and would make each of them a load and a store per byte.
   std::size_t length = 0, starsHere = 0;
-  unsigned last = 0xFE;  // no key
+  unsigned last = kSkeletonNone;
   for (std::size_t w = 0; w <= n / 64; ++w) {
     const std::size_t end = std::min(n, (w + 1) * 64);
     uint64_t bits = 0;
@@ -225,7 +225,7 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
 uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
   if (b == '*') return kSkeletonStar;
   if (keys.dropSeparators && text::isSeparator(b)) return kSkeletonDrop;
-  if (b >= 0xC0) return b & 0x1F;
+  if (b >= 0xC0) return b | 0x20;
   if (b == 0xA8 || b == 0xB8) return keys.yo;
   if (b == '@') return keys.at;
   const unsigned lower = b | 0x20u;
@@ -240,7 +240,7 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
 #ifdef FILTER_SIMD_X86
   if (level != Level::Off) {
     const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
-    unsigned last = 0xFE;  // no key
+    unsigned last = kSkeletonNone;
     stars = 0;
     std::size_t length = kernel(t, n, keys, out, kept, stars, last);
     // The rest, shorter than a word of 64 places (all of a short message), through the kernel

@@ -81,11 +81,16 @@ void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned cha
 
 // The skeleton of a text for the disguised search (disguise/rules.h): every byte through a coarse
 // key, separators left out (when asked), and a byte whose key is that of the byte just before
-// it left out too ("*" never is). Keys: a Cyrillic letter А-я its low five bits; a Latin letter
-// latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo; "*"
-// kSkeletonStar; a separator kSkeletonDrop when dropSeparators; any other byte
-// kSkeletonOther.
-inline constexpr uint8_t kSkeletonStar = 64, kSkeletonOther = 65, kSkeletonDrop = 0xFF;
+// it left out too ("*" never is). Keys: a Cyrillic letter А-я its small letter (а-я, 0xE0 on);
+// a Latin letter latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo;
+// "*" kSkeletonStar; a separator kSkeletonDrop when dropSeparators; any other byte
+// kSkeletonOther. Every key that stays in a skeleton is 0x40 or more, where the four-letter
+// filter (search/grams.h) codes a byte by its low five bits, so that the filter serves the
+// skeleton search as it serves the exact one (a Cyrillic key has its letter's code);
+// kSkeletonNone, the key before the first byte, is no key.
+inline constexpr uint8_t kSkeletonStar = 0x40, kSkeletonOther = 0x41, kSkeletonAt = 0x42,
+                         kSkeletonYo = 0x43, kSkeletonLatin = 0x60, kSkeletonDigits = 0x50,
+                         kSkeletonDrop = 0x00, kSkeletonNone = 0x01;
 struct SkeletonKeys {
   uint8_t latin[32];
   uint8_t digits[16];
