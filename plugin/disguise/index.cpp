@@ -3,6 +3,7 @@
 #include "disguise/index.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace filter {
@@ -40,19 +41,34 @@ int bitCount(uint64_t x) {
   x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
   return static_cast<int>((x * 0x0101010101010101u) >> 56);
 }
-// The place of the r-th set bit of x (from 0): the byte that holds it by the bytes' counts
-// added up in one multiplication, then the bit within it.
+// For each byte and r < 8: the place of its r-th set bit (from 0; 8 where it has no such bit).
+constexpr std::array<std::array<uint8_t, 8>, 256> kSelectInByte = [] {
+  std::array<std::array<uint8_t, 8>, 256> t{};
+  for (int x = 0; x < 256; ++x) {
+    int r = 0;
+    for (auto& place : t[x]) place = 8;
+    for (int b = 0; b < 8; ++b)
+      if (x >> b & 1) t[x][r++] = static_cast<uint8_t>(b);
+  }
+  return t;
+}();
+
+// The place of the r-th set bit of x (from 0; x has more than r): the byte that holds it by
+// the bytes' counts added up in one multiplication and compared with r all at once, then the
+// bit within it from a table. No branch: the hits' places come in no order the processor could
+// guess.
 std::size_t selectBit(uint64_t x, std::size_t r) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
   uint64_t c = x - ((x >> 1) & 0x5555555555555555u);
   c = (c & 0x3333333333333333u) + ((c >> 2) & 0x3333333333333333u);
   c = (c + (c >> 4)) & 0x0F0F0F0F0F0F0F0Fu;
-  const uint64_t upTo = c * 0x0101010101010101u;  // byte k: the bits in bytes 0 to k
-  std::size_t byte = 0;
-  while (((upTo >> (8 * byte)) & 0xFF) <= r) ++byte;
-  if (byte > 0) r -= (upTo >> (8 * (byte - 1))) & 0xFF;
-  unsigned bits = static_cast<unsigned>(x >> (8 * byte)) & 0xFF;
-  for (; r > 0; --r) bits &= bits - 1;
-  return 8 * byte + static_cast<std::size_t>(__builtin_ctz(bits));
+  const uint64_t upTo = c * kOnes;  // byte k: the bits in bytes 0 to k (at most 64)
+  // High bit of byte k: upTo's byte k <= r (no borrow: 0x80 + r exceeds every byte).
+  const uint64_t atMost = ((r * kOnes) | kHigh) - upTo;
+  const auto byte = static_cast<unsigned>((((atMost & kHigh) >> 7) * kOnes) >> 56);
+  const auto before = static_cast<std::size_t>(((upTo << 8) >> (8 * byte)) & 0xFF);
+  const auto bits = static_cast<unsigned>(x >> (8 * byte)) & 0xFF;
+  return 8 * std::size_t{byte} + kSelectInByte[bits][r - before];
 }
 }  // namespace
 
