@@ -242,7 +242,8 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
     const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
     unsigned last = kSkeletonNone;
     stars = 0;
-    std::size_t length = kernel(t, n, keys, out, kept, stars, last);
+    // (Below 64 bytes there is no whole word: the rest is all.)
+    std::size_t length = n >= 64 ? kernel(t, n, keys, out, kept, stars, last) : 0;
     // The rest, shorter than a word of 64 places (all of a short message), through the kernel
     // too: copied into a word of its own after which come zeros, whose keys follow every real
     // one and are left out of what is handed back.
