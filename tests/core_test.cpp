@@ -596,6 +596,35 @@ TEST(MaskWordsDifferential, RunsOfEntriesWithStarsAgree) {
 // cache), on texts long enough to be scanned in parts, through every form. Short entries over
 // few letters would make nearly every later entry redundant (it contains one of them), so the
 // entries have three letters or more out of twenty.
+// Lists whose every entry is long, so that the hashed form groups them by five to eight first
+// characters (held as a number) or by nine and more (by hash and text): every form agrees.
+TEST(MaskWordsDifferential, LongEntriesAgree) {
+  std::mt19937 rng(11);
+  auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  for (const std::size_t shortest : {5u, 8u, 9u, 12u}) {
+    for (int round = 0; round < 150; ++round) {
+      const std::string alpha = round % 2 ? "ab" : "abC";
+      WordList list;
+      for (std::size_t i = 1 + pick(30); i > 0; --i) {
+        std::string e(shortest + pick(5), ' ');
+        for (char& ch : e) ch = alpha[pick(alpha.size())];
+        list.push_back(e);
+      }
+      std::string text(20 + pick(400), ' ');
+      for (char& ch : text) ch = alpha[pick(alpha.size())];
+      const MaskResult slow = literalMask(text, list);
+      for (const SearchForm& form : searchForms()) {
+        const MaskResult fast = Matcher(list, form.options).mask(text);
+        ASSERT_EQ(fast.text, slow.text) << form.name << ", shortest " << shortest << ", round "
+                                        << round << " list " << ::testing::PrintToString(list);
+        ASSERT_EQ(fast.masked, slow.masked);
+      }
+    }
+  }
+}
+
 TEST(MaskWordsDifferential, LargeListsAgree) {
   std::mt19937 rng(7);
   const std::string alpha = "abcdefghijklmnopqrstABCDE*" + cp("жЖ");

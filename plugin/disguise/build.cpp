@@ -105,6 +105,8 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
     onlyStars &= star;
     entry.wordOnly &= isWordChar(f);
     entry.spaceable &= !star && !isSeparator(f);
+    entry.disguising |=
+        (disguises_.lookalikes && entryLookalike(f) != f) || (disguises_.spaced && isSeparator(f));
   }
   if (onlyStars) {  // empty or only "*": never masks anything
     folded_.resize(entry.offset);
@@ -276,18 +278,7 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
       into.kind.push_back(search::Kind::Plain);
       for (; i < j; ++i) {
         patternEntries_.push_back(items[i].entry);
-        // An entry holding a character that is a disguise in itself (a separator the
-        // skeleton leaves out, a Latin look-alike) may occur disguised where the text holds
-        // none (more text than its skeleton's hit shows; Cyrillic letters for its Latin
-        // ones): its hits are always handed on. Not for its "ё", which matches only "ё" in
-        // the text, itself a disguise there (a list of random lines has one in a quarter of
-        // its entries).
-        const Entry& e = entries_[items[i].entry];
-        for (uint32_t k = e.offset; k < e.offset + e.size && !patternAlways_.back(); ++k) {
-          const auto f = static_cast<unsigned char>(folded_[k]);
-          patternAlways_.back() = (disguises_.lookalikes && entryLookalike(f) != f) ||
-                                  (disguises_.spaced && isSeparator(f));
-        }
+        patternAlways_.back() |= entries_[items[i].entry].disguising;
       }
     }
     if (pass == 0) runBase_ = static_cast<uint32_t>(patternFirst_.size());

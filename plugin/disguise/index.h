@@ -123,6 +123,12 @@ class DisguiseIndex {
     bool everywhere;        // no skeleton of its own: looked for over the whole text
     bool starPair = false;  // holds "**"
     bool runs = false;      // spaceable, with two characters of one key side by side
+    // Holds a character that is a disguise in itself (a separator the skeleton leaves out, a
+    // Latin look-alike): it may occur disguised where the text holds none (more text than
+    // its skeleton's hit shows; Cyrillic letters for its Latin ones), so its skeleton's hits
+    // are always handed on. Not for its "ё", which matches only "ё" in the text, itself a
+    // disguise there (a list of random lines has one in a quarter of its entries).
+    bool disguising = false;
   };
 
   // Building (build.cpp): the entries' skeletons, one after another; per entry where its

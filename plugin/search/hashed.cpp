@@ -22,6 +22,44 @@ uint64_t slotOf(uint64_t hash, unsigned bits) {
   return (hash * 0x9E3779B97F4A7C15ull) >> (64 - bits);
 }
 
+uint64_t hashOf(const unsigned char* t, std::size_t n) {
+  uint64_t h = 0;
+  for (std::size_t k = 0; k < n; ++k) h = h * kHashBase + t[k];
+  return h;
+}
+
+// Building the tables of a list of millions, each slot looked at is a cache miss: the hashes
+// are worked out this many patterns ahead, and their slots asked of memory then.
+constexpr std::size_t kAhead = 16;
+
+// The hashes of the items hash(i) gives, kAhead ahead of the one asked for, each slot of a
+// table of 2^bits prefetched when its hash is made.
+template <class Hash>
+class HashesAhead {
+ public:
+  HashesAhead(std::size_t count, Hash hash, const uint32_t* slots, unsigned bits)
+      : count_(count), hash_(hash), slots_(slots), bits_(bits) {
+    for (std::size_t i = 0; i < std::min(count, kAhead); ++i) make(i);
+  }
+  // The hash of item i, asked for in order of i.
+  uint64_t operator[](std::size_t i) {
+    const uint64_t h = ring_[i % kAhead];
+    if (i + kAhead < count_) make(i + kAhead);
+    return h;
+  }
+
+ private:
+  void make(std::size_t i) {
+    const uint64_t h = ring_[i % kAhead] = hash_(i);
+    __builtin_prefetch(slots_ + slotOf(h, bits_));
+  }
+  std::size_t count_;
+  Hash hash_;
+  const uint32_t* slots_;
+  unsigned bits_;
+  uint64_t ring_[kAhead] = {};
+};
+
 }  // namespace
 
 HashedSearch::HashedSearch(search::Entries& folded, std::vector<search::Contained>& contained,
@@ -53,11 +91,19 @@ void HashedSearch::findCopies(search::Entries& folded, std::vector<search::Conta
   const std::size_t mask = slots.size() - 1;
   std::vector<uint32_t> entryOf;  // per pattern: its list index
   entryOf.reserve(plain);
+  HashesAhead hashes(
+      folded.size(),
+      [&](std::size_t i) {
+        const std::string_view f = folded[i];
+        return folded.kind[i] == Kind::Plain
+                   ? hashOf(reinterpret_cast<const unsigned char*>(f.data()), f.size())
+                   : 0;
+      },
+      slots.data(), slotBits);
   for (std::size_t i = 0; i < folded.size(); ++i) {
+    const uint64_t h = hashes[i];
     if (folded.kind[i] != Kind::Plain) continue;
     const std::string_view f = folded[i];
-    uint64_t h = 0;
-    for (unsigned char b : f) h = h * kHashBase + b;
     std::size_t slot = slotOf(h, slotBits);
     bool duplicate = false;
     for (; slots[slot] != kNone; slot = (slot + 1) & mask) {
@@ -95,27 +141,46 @@ void HashedSearch::groupPatterns() {
   groupSlots_.assign(std::size_t{1} << groupBits_, kNone);
   const std::size_t groupMask = groupSlots_.size() - 1;
   std::vector<uint32_t> groupOf(patterns, kNone);
-  std::vector<uint32_t> groupLead;  // per group: its first pattern, for comparing texts
+  // Each group held by its first q characters themselves when they fit in a number (then
+  // compared without reading any text; the hash, for placing it, made again from them), else
+  // by their hash, with its first pattern for comparing texts.
+  const bool inlineChars = q_ <= kInlineChars;
+  std::vector<uint32_t> groupLead;
+  const auto* all = reinterpret_cast<const unsigned char*>(text_.data());
+  HashesAhead hashes(
+      patterns,
+      [&](std::size_t p) {
+        return lengthOf(static_cast<uint32_t>(p)) < q_ ? 0 : hashOf(all + offset_[p], q_);
+      },
+      groupSlots_.data(), groupBits_);
   for (uint32_t p = 0; p < patterns; ++p) {
+    const uint64_t h = hashes[p];
     if (lengthOf(p) < q_) continue;
-    const auto* t = reinterpret_cast<const unsigned char*>(text_.data() + offset_[p]);
-    uint64_t h = 0;
-    for (std::size_t k = 0; k < q_; ++k) h = h * kHashBase + t[k];
+    const unsigned char* t = all + offset_[p];
+    const uint64_t key = inlineChars ? firstChars(t, q_) : h;
     std::size_t slot = slotOf(h, groupBits_);
     for (; groupSlots_[slot] != kNone; slot = (slot + 1) & groupMask) {
       const uint32_t g = groupSlots_[slot];
-      if (groupHash_[g] == h && std::memcmp(text_.data() + offset_[groupLead[g]], t, q_) == 0)
+      if (groupHash_[g] == key &&
+          (inlineChars || std::memcmp(all + offset_[groupLead[g]], t, q_) == 0))
         break;
     }
     if (groupSlots_[slot] == kNone) {
       groupSlots_[slot] = static_cast<uint32_t>(groupHash_.size());
-      groupHash_.push_back(h);
-      groupLead.push_back(p);
+      groupHash_.push_back(key);
+      if (!inlineChars) groupLead.push_back(p);
     }
     groupOf[p] = groupSlots_[slot];
   }
   groupHash_.shrink_to_fit();
   std::vector<uint32_t>().swap(groupLead);
+  const auto hashOfGroup = [&](uint32_t g) {
+    if (!inlineChars) return groupHash_[g];
+    unsigned char chars[kInlineChars];
+    for (std::size_t k = 0; k < q_; ++k)
+      chars[k] = static_cast<unsigned char>(groupHash_[g] >> (8 * k));
+    return hashOf(chars, q_);
+  };
   const std::size_t groups = groupHash_.size();
   // Sized for the patterns while they were grouped; far fewer groups (a list whose lines share
   // their first characters) get a table sized for them.
@@ -125,7 +190,7 @@ void HashedSearch::groupPatterns() {
     groupBits_ = bits;
     std::vector<uint32_t>(std::size_t{1} << bits, kNone).swap(groupSlots_);
     for (uint32_t g = 0; g < groups; ++g) {
-      std::size_t slot = slotOf(groupHash_[g], bits);
+      std::size_t slot = slotOf(hashOfGroup(g), bits);
       while (groupSlots_[slot] != kNone) slot = (slot + 1) & (groupSlots_.size() - 1);
       groupSlots_[slot] = g;
     }
@@ -153,16 +218,10 @@ void HashedSearch::groupPatterns() {
   while ((std::size_t{1} << filterBits) < 16 * groups) ++filterBits;
   groupFilter_.assign((std::size_t{1} << filterBits) / 64, 0);
   filterShift_ = 64 - filterBits;
-  for (const uint64_t h : groupHash_) {
-    const uint64_t bit = (h * 0x9E3779B97F4A7C15ull) >> filterShift_;
+  for (uint32_t g = 0; g < groups; ++g) {
+    const uint64_t bit = (hashOfGroup(g) * 0x9E3779B97F4A7C15ull) >> filterShift_;
     groupFilter_[bit >> 6] |= uint64_t{1} << (bit & 63);
   }
-  // The slots stay where the hashes put them; a group is told by its characters from here on.
-  if (q_ <= kInlineChars)
-    for (uint32_t g = 0; g < groups; ++g)
-      groupHash_[g] = firstChars(
-          reinterpret_cast<const unsigned char*>(text_.data()) + offset_[members_[groupFirst_[g]]],
-          q_);
 }
 
 // The patterns shorter than q: for each length, a bit for each value of that many bytes (at
