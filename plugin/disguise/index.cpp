@@ -102,31 +102,24 @@ std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n
   return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
 }
 
-// Whether the stretch text[from, to) that a skeleton hit stands for can hold an occurrence
-// that is not exact. It can where it holds a disguise the options catch (a character that is
-// one in itself, as a Latin look-alike, or, with repeats, a run of one character); but a
-// stretch holding a separator the skeleton left out can hold only a spelled-out occurrence
-// (the entries of such hits hold none), whose characters are apart: not where two characters
-// of different keys stand together.
-bool DisguiseIndex::disguisedAt(std::string_view text, std::size_t from, std::size_t to) const {
-  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  bool separated = false;
-  for (std::size_t i = from; i < to && !separated; ++i)
-    separated = keyOf_[t[i]] == simd::kSkeletonDrop;
-  if (separated) {
-    unsigned last = simd::kSkeletonDrop;  // the key of the last character that is no separator
-    bool gap = false;
-    for (std::size_t i = from; i < to; ++i) {
-      const unsigned key = keyOf_[t[i]];
-      if (key == simd::kSkeletonDrop) {
-        gap = true;
-        continue;
-      }
-      if (last != simd::kSkeletonDrop && key != last && !gap) return false;
-      last = key, gap = false;
-    }
-    return true;
+// The first kept place after p (n when there is none): the kept places' bits, searched on.
+std::size_t DisguiseIndex::nextKept(const Workspace& work, std::size_t p, std::size_t n) {
+  std::size_t w = (p + 1) >> 6;
+  if (w >= work.kept.size()) return n;
+  uint64_t bits = work.kept[w] & (~uint64_t{0} << ((p + 1) & 63));
+  while (bits == 0) {
+    if (++w >= work.kept.size()) return n;
+    bits = work.kept[w];
   }
+  return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
+}
+
+// Whether the stretch text[from, to) that a skeleton hit stands for, holding no separator the
+// skeleton left out, can hold an occurrence that is not exact: where it holds a disguise the
+// options catch (a character that is one in itself, as a Latin look-alike, or, with repeats, a
+// run of one character).
+bool DisguiseIndex::holdsDisguise(std::string_view text, std::size_t from, std::size_t to) const {
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   for (std::size_t i = from; i < to; ++i)
     if (disguising_[t[i]] || (disguises_.repeats && i > from && fold_[t[i]] == fold_[t[i - 1]]))
       return true;
@@ -175,19 +168,41 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   work.hits = 0;
   work.placeWord = 0;
   // An occurrence of pattern, length keys long, whose first skeleton character is start.
+  // Whether a hit can hold an occurrence that is not exact: where its text holds no separator
+  // the skeleton left out, where it holds a disguise (holdsDisguise()); where it holds one, only
+  // a spelled-out occurrence, whose characters are apart: not where two characters of different
+  // keys stand together. Between two skeleton characters the text holds repeats of the first
+  // one's key, then the separators left out, if any: so a separator stands just before a
+  // character, or that character stands together with the one before it (with a key of its
+  // own, but for "*" after "*"). Both are told from the byte just before each of the hit's
+  // characters, found from the kept places' bits.
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     auto a = static_cast<uint32_t>(placeOf(work, start, n));
+    const bool always = patternAlways_[pattern];
+    bool separated = false, together = false;
+    std::size_t last = a, b = n;  // the places of its last character and of the one after its first
+    for (std::size_t k = 1; k < length; ++k) {
+      last = nextKept(work, last, n);
+      if (k == 1) b = last;
+      const unsigned before = keyOf_[t[last - 1]];
+      if (before == simd::kSkeletonDrop)
+        separated = true;
+      else if (before != keyOf_[t[last]])
+        together = true;
+      if (!always && separated && together) return;
+    }
+    if (length == 1) b = nextKept(work, a, n);
     // The text it stands for runs to the end of its last character's run.
-    std::size_t end = placeOf(work, start + length - 1, n) + 1;
-    const uint8_t lastKey = keyOf_[static_cast<unsigned char>(text[end - 1])];
-    while (end < n && keyOf_[static_cast<unsigned char>(text[end])] == lastKey) ++end;
-    if (!patternAlways_[pattern] && !disguisedAt(text, a, end)) return;
-    const auto b = static_cast<uint32_t>(placeOf(work, start + 1, n));
-    while (a > 0 && keyOf_[static_cast<unsigned char>(text[a - 1])] == simd::kSkeletonDrop) --a;
+    std::size_t end = last + 1;
+    const uint8_t lastKey = keyOf_[t[last]];
+    while (end < n && keyOf_[t[end]] == lastKey) ++end;
+    if (!always && !separated && !holdsDisguise(text, a, end)) return;
+    while (a > 0 && keyOf_[t[a - 1]] == simd::kSkeletonDrop) --a;
     for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
       const uint32_t e = patternEntries_[k];
       if (entries_[e].runs && !runsFit(work, text, entries_[e], start, length, end)) continue;
-      work.stretches.push_back({e, a, b});
+      work.stretches.push_back({e, a, static_cast<uint32_t>(b)});
     }
   };
   // Many occurrences: every skeleton character's place written out once is quicker than
@@ -230,7 +245,6 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // The short collapsed skeletons only where a skeleton character stands for a run (a text
   // character left out that is no separator): each hit holds one such character. The pieces
   // around them are joined where they overlap, so that no hit is found twice.
-  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
   std::size_t from = 0, to = 0;
   for (std::size_t w = 0; w < work.kept.size(); ++w) {
     uint64_t left = ~work.kept[w];

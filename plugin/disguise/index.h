@@ -151,7 +151,8 @@ class DisguiseIndex {
   static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
-  bool disguisedAt(std::string_view text, std::size_t from, std::size_t to) const;
+  static std::size_t nextKept(const Workspace& work, std::size_t p, std::size_t n);
+  bool holdsDisguise(std::string_view text, std::size_t from, std::size_t to) const;
   bool runsFit(Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
                std::size_t length, std::size_t end) const;
   void gather(Workspace& work, std::size_t n) const;
