@@ -167,7 +167,6 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   work.found.clear();
   work.hits = 0;
   work.placeWord = 0;
-  // An occurrence of pattern, length keys long, whose first skeleton character is start.
   // Whether a hit can hold an occurrence that is not exact: where its text holds no separator
   // the skeleton left out, where it holds a disguise (holdsDisguise()); where it holds one, only
   // a spelled-out occurrence, whose characters are apart: not where two characters of different
@@ -175,15 +174,17 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // one's key, then the separators left out, if any: so a separator stands just before a
   // character, or that character stands together with the one before it (with a key of its
   // own, but for "*" after "*"). Both are told from the byte just before each of the hit's
-  // characters, found from the kept places' bits.
+  // characters, found from the kept places' bits (or the places written out, when hits are
+  // many).
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  // An occurrence of pattern, length keys long, whose first skeleton character is start.
   const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
     auto a = static_cast<uint32_t>(placeOf(work, start, n));
     const bool always = patternAlways_[pattern];
     bool separated = false, together = false;
     std::size_t last = a, b = n;  // the places of its last character and of the one after its first
     for (std::size_t k = 1; k < length; ++k) {
-      last = nextKept(work, last, n);
+      last = work.places.empty() ? nextKept(work, last, n) : work.places[start + k];
       if (k == 1) b = last;
       const unsigned before = keyOf_[t[last - 1]];
       if (before == simd::kSkeletonDrop)
@@ -192,7 +193,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
         together = true;
       if (!always && separated && together) return;
     }
-    if (length == 1) b = nextKept(work, a, n);
+    if (length == 1) b = placeOf(work, start + 1, n);
     // The text it stands for runs to the end of its last character's run.
     std::size_t end = last + 1;
     const uint8_t lastKey = keyOf_[t[last]];
