@@ -157,6 +157,48 @@ bool DisguiseIndex::runsFit(Workspace& work, std::string_view text, const Entry&
   return true;
 }
 
+// A hit of skeleton pattern, length keys long, whose first skeleton character is start: a
+// stretch for each of its entries, where the hit can hold an occurrence that is not exact.
+// It can, where its text holds no separator the skeleton left out, where it holds a disguise
+// (holdsDisguise()); where it holds such a separator, only a spelled-out occurrence, whose
+// characters are apart: not where two characters of different keys stand together. Between
+// two skeleton characters the text holds repeats of the first one's key, then the separators
+// left out, if any: so a separator stands just before a character, or that character stands
+// together with the one before it (with a key of its own, but for "*" after "*"). Both are
+// told from the byte just before each of the hit's characters, found from the kept places'
+// bits (or the places written out, when hits are many).
+void DisguiseIndex::addHit(Workspace& work, std::string_view text, uint32_t pattern,
+                           std::size_t start, std::size_t length) const {
+  const std::size_t n = text.size();
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  auto a = static_cast<uint32_t>(placeOf(work, start, n));
+  const bool always = patternAlways_[pattern];
+  bool separated = false, together = false;
+  std::size_t last = a, b = n;  // the places of its last character and of the one after its first
+  for (std::size_t k = 1; k < length; ++k) {
+    last = work.places.empty() ? nextKept(work, last, n) : work.places[start + k];
+    if (k == 1) b = last;
+    const unsigned before = keyOf_[t[last - 1]];
+    if (before == simd::kSkeletonDrop)
+      separated = true;
+    else if (before != keyOf_[t[last]])
+      together = true;
+    if (!always && separated && together) return;
+  }
+  if (length == 1) b = placeOf(work, start + 1, n);
+  // The text it stands for runs to the end of its last character's run.
+  std::size_t end = last + 1;
+  const uint8_t lastKey = keyOf_[t[last]];
+  while (end < n && keyOf_[t[end]] == lastKey) ++end;
+  if (!always && !separated && !holdsDisguise(text, a, end)) return;
+  while (a > 0 && keyOf_[t[a - 1]] == simd::kSkeletonDrop) --a;
+  for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
+    const uint32_t e = patternEntries_[k];
+    if (entries_[e].runs && !runsFit(work, text, entries_[e], start, length, end)) continue;
+    work.stretches.push_back({e, a, static_cast<uint32_t>(b)});
+  }
+}
+
 // The stretches where an entry's occurrence that is not exact can start: where its skeleton
 // occurs in the message's and the text it stands for holds a disguise, from the characters its
 // first skeleton character stands for (with the separators left out before them) to the first
@@ -167,45 +209,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   work.found.clear();
   work.hits = 0;
   work.placeWord = 0;
-  // Whether a hit can hold an occurrence that is not exact: where its text holds no separator
-  // the skeleton left out, where it holds a disguise (holdsDisguise()); where it holds one, only
-  // a spelled-out occurrence, whose characters are apart: not where two characters of different
-  // keys stand together. Between two skeleton characters the text holds repeats of the first
-  // one's key, then the separators left out, if any: so a separator stands just before a
-  // character, or that character stands together with the one before it (with a key of its
-  // own, but for "*" after "*"). Both are told from the byte just before each of the hit's
-  // characters, found from the kept places' bits (or the places written out, when hits are
-  // many).
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-  // An occurrence of pattern, length keys long, whose first skeleton character is start.
-  const auto add = [&](uint32_t pattern, std::size_t start, std::size_t length) {
-    auto a = static_cast<uint32_t>(placeOf(work, start, n));
-    const bool always = patternAlways_[pattern];
-    bool separated = false, together = false;
-    std::size_t last = a, b = n;  // the places of its last character and of the one after its first
-    for (std::size_t k = 1; k < length; ++k) {
-      last = work.places.empty() ? nextKept(work, last, n) : work.places[start + k];
-      if (k == 1) b = last;
-      const unsigned before = keyOf_[t[last - 1]];
-      if (before == simd::kSkeletonDrop)
-        separated = true;
-      else if (before != keyOf_[t[last]])
-        together = true;
-      if (!always && separated && together) return;
-    }
-    if (length == 1) b = placeOf(work, start + 1, n);
-    // The text it stands for runs to the end of its last character's run.
-    std::size_t end = last + 1;
-    const uint8_t lastKey = keyOf_[t[last]];
-    while (end < n && keyOf_[t[end]] == lastKey) ++end;
-    if (!always && !separated && !holdsDisguise(text, a, end)) return;
-    while (a > 0 && keyOf_[t[a - 1]] == simd::kSkeletonDrop) --a;
-    for (uint32_t k = patternFirst_[pattern]; k < patternFirst_[pattern + 1]; ++k) {
-      const uint32_t e = patternEntries_[k];
-      if (entries_[e].runs && !runsFit(work, text, entries_[e], start, length, end)) continue;
-      work.stretches.push_back({e, a, static_cast<uint32_t>(b)});
-    }
-  };
   // Many occurrences: every skeleton character's place written out once is quicker than
   // looking each up.
   const auto placesIfMany = [&] {
@@ -231,14 +235,14 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
         const std::size_t end = from + o.start + a->patternLength(o.pattern);
         for (uint32_t q = o.pattern; q != search::kNone;
              q = a->hasChains() ? a->shorter(q) : search::kNone)
-          add(base + q, end - a->patternLength(q), a->patternLength(q));
+          addHit(work, text, base + q, end - a->patternLength(q), a->patternLength(q));
       }
     } else if (const auto* h = std::get_if<HashedSearch>(&search)) {
       h->find(piece, work.found, work.search);
       work.hits += work.found.size();
       if (&search == &search_) placesIfMany();
       for (const search::Occurrence& o : work.found)
-        add(base + o.pattern, from + o.start, h->patternLength(o.pattern));
+        addHit(work, text, base + o.pattern, from + o.start, h->patternLength(o.pattern));
     }
   };
   hits(search_, 0, work.skeleton.size(), 0);

@@ -153,6 +153,8 @@ class DisguiseIndex {
   void findStretches(Workspace& work, std::string_view text) const;
   static std::size_t nextKept(const Workspace& work, std::size_t p, std::size_t n);
   bool holdsDisguise(std::string_view text, std::size_t from, std::size_t to) const;
+  void addHit(Workspace& work, std::string_view text, uint32_t pattern, std::size_t start,
+              std::size_t length) const;
   bool runsFit(Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
                std::size_t length, std::size_t end) const;
   void gather(Workspace& work, std::size_t n) const;
