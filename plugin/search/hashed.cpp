@@ -287,8 +287,7 @@ void HashedSearch::scanFolded(const unsigned char* t, std::size_t n, OnHit onHit
   const std::size_t groupMask = groupSlots_.size() - 1;
   uint64_t out = 1;  // kHashBase^q: what the character leaving the hash weighs once it rolls on
   for (std::size_t k = 0; k < q; ++k) out *= kHashBase;
-  uint64_t h = 0;
-  for (std::size_t k = 0; k < std::min(q, n); ++k) h = h * kHashBase + t[k];
+  uint64_t h = hashOf(t, std::min(q, n));
   const uint64_t* filter = groupFilter_.data();
   const bool inlineChars = q <= kInlineChars;  // groups told by their characters, not hashes
   for (std::size_t p = 0; p < n; ++p) {
