@@ -202,8 +202,9 @@ TEST(DisguiseDifferential, EntriesWithStarsAgree) {
   }
 }
 
-// The skeleton's vector kernels give the plain loop's skeleton, places kept and stars, on any
-// bytes and lengths.
+// The skeleton's vector kernels give the plain loop's skeleton, places kept, their counts and
+// stars, on any bytes and lengths, and on text of Cyrillic letters, separators and line breaks
+// only, which they take by a way of their own.
 TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
   std::mt19937 rng(99);
   for (const bool look : {false, true})
@@ -214,31 +215,37 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
       for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
       keys.at = look ? 0xE0 : simd::kSkeletonAt, keys.yo = look ? 0xE5 : simd::kSkeletonYo;
       keys.dropSeparators = drop;
-      for (const std::size_t n :
-           {0, 1, 2, 5, 17, 31, 33, 60, 63, 64, 65, 100, 127, 128, 191, 200, 1000}) {
-        std::string text(n, ' ');
-        const std::string alphabet = cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
-        for (char& c : text)
-          c = rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng());
-        const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-        std::vector<unsigned char> plain(n + 16), vector(n + 16);
-        std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
-        std::size_t plainStars = 0, vectorStars = 0;
-        simd::KeyTable keyOf;
-        for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
-        const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(),
-                                                  plainKept.data(), plainStars);
-        for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2}) {
-          if (level > simd::supported()) continue;
-          ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
-                                   vectorStars),
-                    length)
-              << n;
-          EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
-          EXPECT_EQ(plainKept, vectorKept) << n;
-          EXPECT_EQ(plainStars, vectorStars) << n;
+      for (const bool russian : {false, true})
+        for (const std::size_t n :
+             {0, 1, 2, 5, 17, 31, 33, 60, 63, 64, 65, 100, 127, 128, 191, 200, 1000}) {
+          std::string text(n, ' ');
+          const std::string alphabet =
+              russian ? cp("аАбхХёЁяЯ") + " .,-\t\n" : cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
+          for (char& c : text)
+            c = russian || rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng());
+          const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+          std::vector<unsigned char> plain(n + 16), vector(n + 16);
+          std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
+          std::vector<uint32_t> plainBefore(n / 64 + 2), vectorBefore(n / 64 + 2);
+          std::size_t plainStars = 0, vectorStars = 0;
+          simd::KeyTable keyOf;
+          for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
+          const std::size_t length =
+              simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(), plainKept.data(),
+                             plainBefore.data(), plainStars);
+          ASSERT_EQ(plainBefore.back(), length);
+          for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2}) {
+            if (level > simd::supported()) continue;
+            ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
+                                     vectorBefore.data(), vectorStars),
+                      length)
+                << n;
+            EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
+            EXPECT_EQ(plainKept, vectorKept) << n;
+            EXPECT_EQ(plainBefore, vectorBefore) << n;
+            EXPECT_EQ(plainStars, vectorStars) << n;
+          }
         }
-      }
     }
 }
 

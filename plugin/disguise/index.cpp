@@ -78,15 +78,12 @@ void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const 
   const std::size_t n = text.size(), words = n / 64 + 1;
   work.skeleton.resize(n + 16);
   work.kept.resize(words);
-  const std::size_t length = simd::skeleton(
-      level_, reinterpret_cast<const unsigned char*>(text.data()), n, keys_, keyOf_,
-      reinterpret_cast<unsigned char*>(work.skeleton.data()), work.kept.data(), work.stars);
-  work.skeleton.resize(length);
   work.keptBefore.resize(words + 1);
-  uint32_t before = 0;
-  for (std::size_t w = 0; w < words; ++w)
-    work.keptBefore[w] = before, before += static_cast<uint32_t>(bitCount(work.kept[w]));
-  work.keptBefore[words] = before;
+  const std::size_t length =
+      simd::skeleton(level_, reinterpret_cast<const unsigned char*>(text.data()), n, keys_, keyOf_,
+                     reinterpret_cast<unsigned char*>(work.skeleton.data()), work.kept.data(),
+                     work.keptBefore.data(), work.stars);
+  work.skeleton.resize(length);
 }
 
 // Where skeleton character k stands in the message (its length for one past the last).

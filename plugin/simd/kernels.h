@@ -140,13 +140,14 @@ inline std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
 #endif
 
 // The skeleton of the whole words of 64 places of t (n / 64 of them), as simd::skeleton makes
-// it, after the key last (kSkeletonNone: none), which is then the last key of those words.
+// it, after the key last (kSkeletonNone: none), which is then the last key of those words;
+// before[w + 1]: its length after word w.
 template <class V>
 std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                         unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last) {
+                         unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars,
+                         unsigned& last) {
   constexpr std::size_t W = V::kWidth;
   const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), bit5 = V::all(0x20);
-  const V ones = V::all(-1);
   const V latinLo = V::loadMasks(keys.latin), latinHi = V::loadMasks(keys.latin + 16);
   const V digits = V::loadMasks(keys.digits);
   const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
@@ -159,46 +160,46 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
     uint64_t word = 0;
     for (std::size_t b = 0; b < 64; b += W) {
       const V v = V::load(t + 64 * w + b);
-      const V five = v & low5;
       const V cyrillic = v.greater(V::all(-65)) & zero.greater(v);
-      const V separator = ones.andNot(
-          (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero));
+      const V notSeparator =
+          (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero);
       const V yo = (v | bit4).equal(V::all(static_cast<char>(0xB8)));
       const V control = V::all(0x20).greater(v) & v.greater(V::all(-1));
-      // a where mask is set, b elsewhere
-      const auto select = [](V mask, V a, V b) { return (a & mask) | b.andNot(mask); };
-      V key, isStar = zero;
-      if ((cyrillic | separator | yo | control).bits() == blockBits) {
-        // Only Cyrillic letters, separators and line breaks, as most of a Russian message.
-        key = select(cyrillic, v | bit5, V::all(kSkeletonOther));
-        key = select(yo, V::all(static_cast<char>(keys.yo)), key);
-        if (keys.dropSeparators) key = select(separator, drop, key);
+      V key;
+      uint64_t left;  // the places left out: a separator dropped, or a key like the one before
+      if (((cyrillic | yo | control).bits() | (~notSeparator.bits() & blockBits)) == blockBits) {
+        // Only Cyrillic letters, separators and line breaks, as most of a Russian message: no
+        // "*", and the dropped key (0) is no other byte's.
+        key = V::blend(cyrillic, v | bit5, V::all(kSkeletonOther));
+        key = V::blend(yo, V::all(static_cast<char>(keys.yo)), key);
+        if (keys.dropSeparators) key = key & notSeparator;
+        left = (key.equal(drop) | key.equal(key.after(previous))).bits();
       } else {
+        const V five = v & low5;
         const V lower = v | bit5;
         const V latinLetter = lower.greater(V::all(0x60)) & V::all(0x7B).greater(lower);
-        const V latin = select((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
-                               latinLo.shuffle(five & nibble));
+        const V latin = V::blend((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
+                                 latinLo.shuffle(five & nibble));
         const V digit = v.greater(V::all(0x2F)) & V::all(0x3A).greater(v);
-        isStar = v.equal(star);
-        key = V::all(kSkeletonOther);
-        key = select(cyrillic, lower, key);
-        key = select(latinLetter, latin, key);
-        key = select(digit, digits.shuffle(v & nibble), key);
-        key = select(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);
-        key = select(yo, V::all(static_cast<char>(keys.yo)), key);
-        key = select(isStar, V::all(kSkeletonStar), key);
-        if (keys.dropSeparators) key = select(separator, drop, key);
+        const V isStar = v.equal(star);
+        key = V::blend(cyrillic, lower, V::all(kSkeletonOther));
+        key = V::blend(latinLetter, latin, key);
+        key = V::blend(digit, digits.shuffle(v & nibble), key);
+        key = V::blend(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);
+        key = V::blend(yo, V::all(static_cast<char>(keys.yo)), key);
+        key = V::blend(isStar, V::all(kSkeletonStar), key);
+        if (keys.dropSeparators) key = key & notSeparator;
+        left = (key.equal(drop) | key.equal(key.after(previous)).andNot(isStar)).bits();
         for (uint64_t starBits = isStar.bits(); starBits != 0; starBits >>= 8)
           starCount += kPack.count[starBits & 0xFF];
       }
-      const V keep =
-          ones.andNot(key.equal(drop)) & (ones.andNot(key.equal(key.after(previous))) | isStar);
       previous = key;
-      const uint64_t bits = keep.bits();
+      const uint64_t bits = ~left & blockBits;
       word |= bits << b;
       length += pack(key, bits, out + length);
     }
     kept[w] = word;
+    before[w + 1] = static_cast<uint32_t>(length);
   }
   if (words > 0) {
     alignas(32) uint8_t buffer[W];

@@ -13,14 +13,16 @@ namespace filter::simd {
 
 // What each set's file does, the same for both: markCandidates() for words runs of 64 places;
 // foldCp1251() with table (Windows-1251's own); the skeleton of the whole words of 64 places of
-// t (n / 64 of them) after the key last (kSkeletonNone: none): its length, kept[w] for those words,
-// the stars in them, and the last key in last (left as it is when there is no whole word).
+// t (n / 64 of them) after the key last (kSkeletonNone: none): its length, kept[w] for those words
+// and before[w + 1] the length after word w, the stars in them, and the last key in last (left as
+// it is when there is no whole word).
 namespace ssse3 {
 void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsigned char* table);
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last);
+                     unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars,
+                     unsigned& last);
 }  // namespace ssse3
 
 namespace avx2 {
@@ -28,7 +30,8 @@ void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsigned char* table);
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last);
+                     unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars,
+                     unsigned& last);
 // markGrams() for the whole words of 64 places while the 80 bytes their blocks read are in
 // the n bytes at t; returns how many places that marked (a multiple of 64).
 std::size_t markGrams(const unsigned char* t, std::size_t n, const uint64_t* rows, uint64_t* marks);

@@ -103,13 +103,15 @@ void markGramsPlain(const unsigned char* t, std::size_t from, std::size_t to, co
 }
 
 // The skeleton of the n bytes at t through the key table: its length into out, the places
-// kept into kept (n / 64 + 1 words), the stars into stars.
+// kept into kept (n / 64 + 1 words) and their counts into before, the stars into stars.
 std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::size_t n,
-                          unsigned char* out, uint64_t* kept, std::size_t& stars) {
+                          unsigned char* out, uint64_t* kept, uint32_t* before,
+                          std::size_t& stars) {
   // The bits, the count of stars and the length are kept in locals: out's stores may alias
   // anything, and would make each of them a load and a store per byte.
   std::size_t length = 0, starsHere = 0;
   unsigned last = kSkeletonNone;
+  before[0] = 0;
   for (std::size_t w = 0; w <= n / 64; ++w) {
     const std::size_t end = std::min(n, (w + 1) * 64);
     uint64_t bits = 0;
@@ -123,6 +125,7 @@ std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::si
       last = k;
     }
     kept[w] = bits;
+    before[w + 1] = static_cast<uint32_t>(length);
   }
   stars = starsHere;
   return length;
@@ -235,15 +238,16 @@ uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
 }
 
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept,
+                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
                      std::size_t& stars) {
 #ifdef FILTER_SIMD_X86
   if (level != Level::Off) {
     const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
     unsigned last = kSkeletonNone;
     stars = 0;
+    before[0] = 0;
     // (Below 64 bytes there is no whole word: the rest is all.)
-    std::size_t length = n >= 64 ? kernel(t, n, keys, out, kept, stars, last) : 0;
+    std::size_t length = n >= 64 ? kernel(t, n, keys, out, kept, before, stars, last) : 0;
     // The rest, shorter than a word of 64 places (all of a short message), through the kernel
     // too: copied into a word of its own after which come zeros, whose keys follow every real
     // one and are left out of what is handed back.
@@ -253,20 +257,22 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
       alignas(32) unsigned char block[64] = {};
       std::memcpy(block, t + done, rest);
       unsigned char packed[64 + 16];
+      uint32_t counts[2];
       std::size_t restStars = 0;
-      kernel(block, 64, keys, packed, &word, restStars, last);
+      kernel(block, 64, keys, packed, &word, counts, restStars, last);
       word &= (uint64_t{1} << rest) - 1;
       const auto count = static_cast<std::size_t>(__builtin_popcountll(word));
       std::memcpy(out + length, packed, count);
       length += count, stars += restStars;
     }
     kept[n / 64] = word;
+    before[n / 64 + 1] = static_cast<uint32_t>(length);
     return length;
   }
 #else
   (void)level, (void)keys;
 #endif
-  return skeletonPlain(keyOf, t, n, out, kept, stars);
+  return skeletonPlain(keyOf, t, n, out, kept, before, stars);
 }
 
 }  // namespace filter::simd

@@ -103,12 +103,14 @@ uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b);
 using KeyTable = std::array<uint8_t, 256>;
 
 // Writes the skeleton of the n bytes at t to out (room for n + 16 bytes) and returns its
-// length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words), and
-// stars how many "*" t holds. keyOf gives each byte's key: the plain loop (level Off) reads it;
-// the kernels compute the keys of keys themselves, so at any other level keyOf[b] must be
+// length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words),
+// before[w] how many places before 64 * w were kept (n / 64 + 2 counts, the last of them the
+// length), and stars how many "*" t holds. keyOf gives each byte's key: the plain loop (level Off)
+// reads it; the kernels compute the keys of keys themselves, so at any other level keyOf[b] must be
 // skeletonKey(keys, b) for every byte. level is one the processor has.
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept, std::size_t& stars);
+                     const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
+                     std::size_t& stars);
 
 }  // namespace filter::simd
 

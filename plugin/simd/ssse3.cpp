@@ -17,8 +17,9 @@ void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsign
 }
 
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
-                     unsigned char* out, uint64_t* kept, std::size_t& stars, unsigned& last) {
-  return skeletonWith<V128>(t, n, keys, out, kept, stars, last);
+                     unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars,
+                     unsigned& last) {
+  return skeletonWith<V128>(t, n, keys, out, kept, before, stars, last);
 }
 
 }  // namespace filter::simd::ssse3

@@ -41,6 +41,8 @@ struct V128 {
   V128 greater(V128 o) const { return {_mm_cmpgt_epi8(v, o.v)}; }  // as signed bytes
   V128 operator+(V128 o) const { return {_mm_add_epi8(v, o.v)}; }
   V128 shiftedRight4() const { return {_mm_srli_epi16(v, 4)}; }
+  // a's bytes where mask's are set, b's elsewhere (mask's bytes all set or all clear).
+  static V128 blend(V128 mask, V128 a, V128 b) { return (a & mask) | b.andNot(mask); }
 #if defined(__SSSE3__)
   // Each byte the one before it, the first the last of before.
   V128 after(V128 before) const { return {_mm_alignr_epi8(v, before.v, 15)}; }
@@ -71,6 +73,7 @@ struct V256 {
     return {_mm256_alignr_epi8(v, _mm256_permute2x128_si256(before.v, v, 0x21), 15)};
   }
   V256 shiftedRight4() const { return {_mm256_srli_epi16(v, 4)}; }
+  static V256 blend(V256 mask, V256 a, V256 b) { return {_mm256_blendv_epi8(b.v, a.v, mask.v)}; }
   V256 shuffle(V256 index) const { return {_mm256_shuffle_epi8(v, index.v)}; }  // per half
   uint64_t bits() const { return static_cast<uint32_t>(_mm256_movemask_epi8(v)); }
 };
