@@ -48,9 +48,9 @@ inline std::size_t runBegin(const unsigned char* f, std::size_t q, unsigned char
 }
 
 // The message's text as the search reads it, masked as it goes: folded; per character whether
-// it lies in a word holding a Cyrillic letter (worked out for a word when first asked); the
-// next character that is not "*" (a forest with paths halved: masking only ever adds stars);
-// how often each byte occurs (counted when first asked).
+// it lies in a word holding a Cyrillic letter (worked out for a word when first asked); per
+// "*", a later place up to which all are "*" (a forest with paths halved: masking only ever
+// adds stars); how often each byte occurs (counted when first asked).
 struct TextState {
   std::string folded;
   std::vector<uint32_t> live;
@@ -66,11 +66,16 @@ struct TextState {
   // How many places hold "*" with "*" after them.
   std::size_t starPairs() const;
   // The first place from i on that does not hold "*" (size() if none). The table that skips
-  // runs of "*" is made the first time one is met: most messages hold none.
+  // runs of "*" is made the first time one is met: most messages hold none. Only the places
+  // holding "*" have an entry in it that is read.
   std::size_t nextLive(std::size_t i) {
     if (i >= size() || folded[i] != '*') return i;
     if (!liveMade_) makeLive();
-    while (live[i] != i) i = live[i] = live[live[i]];
+    while (i < size() && folded[i] == '*') {
+      const uint32_t next = live[i];
+      if (next < size() && folded[next] == '*') live[i] = live[next];
+      i = next;
+    }
     return i;
   }
   // Masks [p, to) in the folded text, and takes the Cyrillic mark off the rest of a word that
@@ -82,8 +87,7 @@ struct TextState {
   static constexpr uint8_t kUnknown = 2;
   void markWord(std::size_t i) const;
   void makeLive();
-  bool liveMade_ =
-      false;  // live: per place, itself, or (a "*" there) a later one, all "*" up to it
+  bool liveMade_ = false;  // live: per place holding "*", a later one, all "*" up to it
   mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
   mutable std::array<uint32_t, 256> count_{};
   mutable bool counted_ = false;
