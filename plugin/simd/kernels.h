@@ -96,13 +96,17 @@ constexpr PackTable kPack = [] {
   return t;
 }();
 
-// The separators as nibble masks: bit h of lo[l] for each separator h * 16 + l among the high
-// nibbles 0, 2, 3, 5, 7 (each its own bit, so the test is exact).
-struct SeparatorMasks {
+// The classes of bytes the skeleton tells apart by two nibble lookups, each class and high
+// nibble its own bit, so that every test is exact: bit h of lo[l] and hi[high] for each
+// separator high * 16 + l among the high nibbles 0, 2, 3, 5, 7 (h = 0 to 4); kControl for the
+// bytes below 0x20, kCyrillic for those from 0xC0 on, kYo for Ё and ё. A byte is of some class
+// when lo[its low nibble] & hi[its high one] is not 0.
+struct ByteClasses {
+  static constexpr uint8_t kSeparators = 0x1F, kControl = 0x20, kCyrillic = 0x40, kYo = 0x80;
   alignas(16) uint8_t lo[16], hi[16];
 };
-constexpr SeparatorMasks kSeparatorMasks = [] {
-  SeparatorMasks m{};
+constexpr ByteClasses kByteClasses = [] {
+  ByteClasses m{};
   constexpr int highs[] = {0, 2, 3, 5, 7};
   for (int k = 0; k < 5; ++k) {
     m.hi[highs[k]] = static_cast<uint8_t>(1 << k);
@@ -111,6 +115,10 @@ constexpr SeparatorMasks kSeparatorMasks = [] {
         m.lo[l] |= static_cast<uint8_t>(1 << k);
     }
   }
+  for (int l = 0; l < 16; ++l) m.lo[l] |= ByteClasses::kControl | ByteClasses::kCyrillic;
+  m.hi[0x0] |= ByteClasses::kControl, m.hi[0x1] |= ByteClasses::kControl;
+  for (int h = 0xC; h <= 0xF; ++h) m.hi[h] |= ByteClasses::kCyrillic;
+  m.lo[0x8] |= ByteClasses::kYo, m.hi[0xA] |= ByteClasses::kYo, m.hi[0xB] |= ByteClasses::kYo;
   return m;
 }();
 
@@ -150,7 +158,8 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
   const V nibble = V::all(0x0F), low5 = V::all(0x1F), bit4 = V::all(0x10), bit5 = V::all(0x20);
   const V latinLo = V::loadMasks(keys.latin), latinHi = V::loadMasks(keys.latin + 16);
   const V digits = V::loadMasks(keys.digits);
-  const V sepLo = V::loadMasks(kSeparatorMasks.lo), sepHi = V::loadMasks(kSeparatorMasks.hi);
+  const V classLo = V::loadMasks(kByteClasses.lo), classHi = V::loadMasks(kByteClasses.hi);
+  const V separators = V::all(ByteClasses::kSeparators), yoClass = V::all(ByteClasses::kYo);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
   const uint64_t blockBits = (uint64_t{1} << W) - 1;
   V previous = V::all(static_cast<char>(last));
@@ -160,23 +169,23 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
     uint64_t word = 0;
     for (std::size_t b = 0; b < 64; b += W) {
       const V v = V::load(t + 64 * w + b);
-      const V cyrillic = v.greater(V::all(-65)) & zero.greater(v);
-      const V notSeparator =
-          (sepLo.shuffle(v & nibble) & sepHi.shuffle(v.shiftedRight4() & nibble)).equal(zero);
-      const V yo = (v | bit4).equal(V::all(static_cast<char>(0xB8)));
-      const V control = V::all(0x20).greater(v) & v.greater(V::all(-1));
+      const V classes = classLo.shuffle(v & nibble) & classHi.shuffle(v.shiftedRight4() & nibble);
+      const V notSeparator = (classes & separators).equal(zero);
+      const V yo = (classes & yoClass).equal(yoClass);
       V key;
       uint64_t left;  // the places left out: a separator dropped, or a key like the one before
-      if (((cyrillic | yo | control).bits() | (~notSeparator.bits() & blockBits)) == blockBits) {
-        // Only Cyrillic letters, separators and line breaks, as most of a Russian message: no
-        // "*", and the dropped key (0) is no other byte's.
-        key = V::blend(cyrillic, v | bit5, V::all(kSkeletonOther));
+      if (classes.equal(zero).bits() == 0) {
+        // Only Cyrillic letters, separators, line breaks and ё, as most of a Russian message:
+        // no "*", the bytes from 0x80 on are Cyrillic letters but for ё, and the dropped key
+        // (0) is no other byte's.
+        key = V::blend(zero.greater(v), v | bit5, V::all(kSkeletonOther));
         key = V::blend(yo, V::all(static_cast<char>(keys.yo)), key);
         if (keys.dropSeparators) key = key & notSeparator;
         left = (key.equal(drop) | key.equal(key.after(previous))).bits();
       } else {
         const V five = v & low5;
         const V lower = v | bit5;
+        const V cyrillic = v.greater(V::all(-65)) & zero.greater(v);
         const V latinLetter = lower.greater(V::all(0x60)) & V::all(0x7B).greater(lower);
         const V latin = V::blend((five & bit4).equal(bit4), latinHi.shuffle(five & nibble),
                                  latinLo.shuffle(five & nibble));
