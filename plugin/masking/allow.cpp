@@ -81,10 +81,9 @@ std::size_t AllowList::memoryBytes() const {
 }
 
 void AllowList::stretchesOf(const Lines& lines, Workspace& work, std::string_view text,
-                            std::size_t from, std::size_t to, std::vector<uint32_t>& reach,
-                            std::vector<uint32_t>& by) const {
-  reach.assign(to - from + 1, 0);
-  by.assign(to - from + 1, 0);
+                            std::size_t from, std::size_t to,
+                            std::vector<Workspace::Reach>& reach) const {
+  reach.clear();
   if (lines.entryOf.empty()) return;
   work.hits.clear();
   std::visit([&](const auto& s) { s.find(text.substr(from, to - from), work.hits, work.search); },
@@ -95,24 +94,39 @@ void AllowList::stretchesOf(const Lines& lines, Workspace& work, std::string_vie
     const uint32_t stop =
         o.start +
         std::visit([&](const auto& s) { return s.patternLength(o.pattern); }, lines.search);
-    if (stop > reach[o.start]) reach[o.start] = stop, by[o.start] = lines.entryOf[o.pattern];
+    reach.push_back({static_cast<uint32_t>(from + o.start), static_cast<uint32_t>(from + stop),
+                     lines.entryOf[o.pattern]});
   }
   // The disguised ones that start there.
   const bool scoped = &lines == &own_;
   for (const Workspace::Stretch& s : work.disguised)
-    if ((s.line >= scope_.fromLine) == scoped && s.start >= from && s.start < to &&
-        s.end - from > reach[s.start - from])
-      reach[s.start - from] = static_cast<uint32_t>(s.end - from), by[s.start - from] = s.line;
-  for (std::size_t p = 1; p < reach.size(); ++p)
-    if (reach[p - 1] > reach[p]) reach[p] = reach[p - 1], by[p] = by[p - 1];
+    if ((s.line >= scope_.fromLine) == scoped && s.start >= from && s.start < to)
+      reach.push_back({s.start, s.end, s.line});
+  // By start; of those at one place the first found of the furthest end, and each place then
+  // takes the furthest end of those before it where that is further.
+  std::stable_sort(
+      reach.begin(), reach.end(),
+      [](const Workspace::Reach& a, const Workspace::Reach& b) { return a.start < b.start; });
+  std::size_t kept = 0;
+  for (const Workspace::Reach& r : reach) {
+    if (kept > 0 && reach[kept - 1].start == r.start) {
+      if (r.end > reach[kept - 1].end) reach[kept - 1] = r;
+    } else {
+      reach[kept++] = r;
+    }
+  }
+  reach.resize(kept);
+  for (std::size_t k = 1; k < reach.size(); ++k)
+    if (reach[k - 1].end > reach[k].end)
+      reach[k].end = reach[k - 1].end, reach[k].line = reach[k - 1].line;
 }
 
 void AllowList::findStretches(Workspace& work, std::string_view text, std::size_t from,
                               std::size_t to) const {
   // The disguised stretches are found once a message, when a step first needs them.
   if (!work.disguisedFound) findDisguised(work, text), work.disguisedFound = true;
-  stretchesOf(all_, work, text, from, to, work.reach, work.by);
-  if (!own_.entryOf.empty()) stretchesOf(own_, work, text, from, to, work.reachOwn, work.byOwn);
+  stretchesOf(all_, work, text, from, to, work.reach);
+  if (!own_.entryOf.empty()) stretchesOf(own_, work, text, from, to, work.reachOwn);
 }
 
 // The stretches the allow entries' disguised occurrences cover in the message's window: every
@@ -304,8 +318,7 @@ bool AllowList::keptPastCut(const Matcher& m, Workspace& work, std::string_view 
 
 void AllowList::Workspace::releaseLarge() {
   matcher.releaseLarge(), search.releaseLarge();
-  search::releaseIfLarge(hits), search::releaseIfLarge(reach), search::releaseIfLarge(by);
-  search::releaseIfLarge(reachOwn), search::releaseIfLarge(byOwn);
+  search::releaseIfLarge(hits), search::releaseIfLarge(reach), search::releaseIfLarge(reachOwn);
   search::releaseIfLarge(steps), search::releaseIfLarge(pieceSteps);
   search::releaseIfLarge(carried), search::releaseIfLarge(pieceText);
   search::releaseIfLarge(result);

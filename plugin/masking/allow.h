@@ -91,8 +91,12 @@ class AllowList {
     Matcher::Workspace matcher;
     search::Workspace search;
     std::vector<search::Occurrence> hits;
-    std::vector<uint32_t> reach, by;        // see findStretches()
-    std::vector<uint32_t> reachOwn, byOwn;  // the same for the scoped lines
+    // The allowed stretches as findStretches() finds them: per place where one starts, in
+    // order, the furthest end of those starting there or before, and its line.
+    struct Reach {
+      uint32_t start, end, line;
+    };
+    std::vector<Reach> reach, reachOwn;  // reachOwn: the same for the scoped lines
     std::vector<MaskStep> steps, pieceSteps;
     std::vector<std::pair<std::size_t, std::size_t>> carried;  // masked [from, to)
     std::string pieceText;
@@ -154,17 +158,22 @@ class AllowList {
   std::size_t memoryBytes() const;
 
  private:
-  // Finds the allowed stretches of text[from, to): from + work.reach[p - from] is the furthest
-  // end of an occurrence starting at p or before, work.by[p - from] its entry (reachOwn and
-  // byOwn: the same for the scoped lines).
+  // Finds the allowed stretches that start in text[from, to) into work.reach (and
+  // work.reachOwn: those of the scoped lines).
   void findStretches(Workspace& work, std::string_view text, std::size_t from,
                      std::size_t to) const;
-  // The line whose stretch, as found from index from, covers the step, or search::kNone.
-  uint32_t coveredBy(const Workspace& work, std::size_t from, const MaskStep& s) const {
-    if (from + work.reach[s.pos - from] >= s.pos + s.length) return work.by[s.pos - from];
-    if (s.entry >= scope_.fromEntry && !own_.entryOf.empty() &&
-        from + work.reachOwn[s.pos - from] >= s.pos + s.length)
-      return work.byOwn[s.pos - from];
+  // The line whose stretch, as findStretches() found them from index from, covers the step,
+  // or search::kNone: that of the furthest end of those starting at the step or before.
+  static uint32_t lineCovering(const std::vector<Workspace::Reach>& reach, const MaskStep& s) {
+    const auto after =
+        std::upper_bound(reach.begin(), reach.end(), s.pos,
+                         [](std::size_t pos, const Workspace::Reach& r) { return pos < r.start; });
+    if (after == reach.begin() || std::prev(after)->end < s.pos + s.length) return search::kNone;
+    return std::prev(after)->line;
+  }
+  uint32_t coveredBy(const Workspace& work, std::size_t, const MaskStep& s) const {
+    if (const uint32_t line = lineCovering(work.reach, s); line != search::kNone) return line;
+    if (s.entry >= scope_.fromEntry && !own_.entryOf.empty()) return lineCovering(work.reachOwn, s);
     return search::kNone;
   }
   bool covers(const Workspace& work, std::size_t from, const MaskStep& s) const {
@@ -189,9 +198,9 @@ class AllowList {
     std::vector<uint32_t> entryOf;  // per pattern: its line index
     std::size_t memoryBytes() const;
   };
-  // Finds the stretches of lines' occurrences in text[from, to) into reach and by.
+  // Finds the stretches of lines' occurrences in text[from, to) into reach.
   void stretchesOf(const Lines& lines, Workspace& work, std::string_view text, std::size_t from,
-                   std::size_t to, std::vector<uint32_t>& reach, std::vector<uint32_t>& by) const;
+                   std::size_t to, std::vector<Workspace::Reach>& reach) const;
 
   Lines all_;  // allow.txt's lines (all of them, when no line is scoped)
   Lines own_;  // the scoped lines
