@@ -243,7 +243,7 @@ inline void expectBuilt(const Matcher& m, const SearchForm& form, bool exact = t
   }
   // The four-letter filter runs its kernel when asked for AVX2 and the processor has it.
   if (m.table() == Automaton::Table::Grams) {
-    const bool kernel = simd::usable(asked) == simd::Level::Avx2;
+    const bool kernel = simd::usable(asked) >= simd::Level::Avx2;
     EXPECT_EQ(m.gramLevel(), kernel ? simd::Level::Avx2 : simd::Level::Off) << form.name;
   }
 }
@@ -663,7 +663,7 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
 // every length around its word and block edges and on a long text, with rows from random
 // patterns (of every length from one) over letters, capitals, spaces and other bytes.
 TEST(GramFilter, KernelMarksWhatThePlainLoopMarks) {
-  if (simd::supported() != simd::Level::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
+  if (simd::supported() < simd::Level::Avx2) GTEST_SKIP() << "no AVX2 on this processor";
   std::mt19937 rng(31);
   const std::string alpha = cp("оеаинтсрЁёъфOЖ ,.7") + std::string("\x01\xff\x80", 3);
   const auto pick = [&](std::size_t n) {
@@ -797,7 +797,7 @@ TEST(Matcher, PicksTheFormBySize) {
   // parts where it would let through many (every three of Russian's eleven commonest letters).
   WordList large;
   for (int i = 0; i < 3000; ++i) large.push_back("q" + std::to_string(100000 + i * 7));
-  const bool avx2 = simd::supported() == simd::Level::Avx2;
+  const bool avx2 = simd::supported() >= simd::Level::Avx2;
   EXPECT_EQ(Matcher(large).table(),
             avx2 ? Automaton::Table::Grams : Automaton::Table::ClassesEightParts);
   EXPECT_EQ(Matcher(large).form(), Matcher::Form::Automaton);

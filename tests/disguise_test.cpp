@@ -234,7 +234,8 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
               simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(), plainKept.data(),
                              plainBefore.data(), plainStars);
           ASSERT_EQ(plainBefore.back(), length);
-          for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2}) {
+          for (const simd::Level level :
+               {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
             if (level > simd::supported()) continue;
             ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
                                      vectorBefore.data(), vectorStars),

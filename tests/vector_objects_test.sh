@@ -13,7 +13,7 @@ for object in "$@"; do
   # nm fails on a file it cannot read: so does the test.
   symbols=$("$nm" -C --defined-only "$object")
   shared=$(printf '%s\n' "$symbols" | awk '$2 !~ /^[a-zN]$/' |
-           grep -v -E ' [TR] _?filter::simd::(ssse3|avx2)::| V DW\.ref\.__gxx_personality_v0$' ||
+           grep -v -E ' [TR] _?filter::simd::(ssse3|avx2|avx512)::| V DW\.ref\.__gxx_personality_v0$' ||
            true)
   if [ -n "$shared" ]; then
     echo "$object defines symbols other code could share:"

@@ -60,7 +60,7 @@ bool Automaton::fits(const search::Entries& folded) {
 
 Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
                      const FoldTable& fold, Table table, simd::Level level, bool prefilterAlways) {
-  const simd::Level gramKernel = level == simd::Level::Avx2 ? level : simd::Level::Off;
+  const simd::Level gramKernel = level >= simd::Level::Avx2 ? simd::Level::Avx2 : simd::Level::Off;
   const std::array<uint32_t, 256> classOf = classesOf(folded, classes_);
   for (int b = 0; b < 256; ++b) class_[b] = classOf[fold[b]];
   Trie trie = trieOf(folded, classOf);
@@ -253,7 +253,7 @@ void Automaton::buildTables(const Trie& trie, const std::vector<uint32_t>& patte
 // (findByGrams).
 void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold, Table table,
                             simd::Level kernel) {
-  if (table == Table::Auto && kernel != simd::Level::Avx2) return;
+  if (table == Table::Auto && kernel < simd::Level::Avx2) return;
   std::vector<std::string_view> patterns;
   bool shortOnes = false;  // one or two characters: their rows let through nearly everything
   for (std::size_t i = 0; i < folded.size(); ++i)

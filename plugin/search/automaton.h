@@ -64,7 +64,7 @@ class Automaton {
 
   Automaton() = default;
   // Builds the automaton of the entries of kind Plain, its kernels at level (one the processor
-  // has; the four-letter filter has one for Avx2 only, and runs its plain loop below it); with
+  // has; the four-letter filter has one for Avx2 and above, and runs its plain loop below); with
   // prefilterAlways the prefilter is on wherever the table gets one, else only where it pays.
   // Entries (of either searched kind) that contain an earlier
   // Plain entry are set to Skip and listed in contained: once that entry is done, the text

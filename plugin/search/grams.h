@@ -57,7 +57,7 @@ class GramFilter {
   double passRate(unsigned lowest = 0) const;
 
   // Sets bit i of marks (64 places a word) for every candidate place i of the n bytes of text;
-  // the last three places are always marked. level: Avx2 for the vector kernel (one the
+  // the last three places are always marked. level: Avx2 or above for the vector kernel (one the
   // processor has), anything else for the plain loop.
   void mark(const unsigned char* text, std::size_t n, std::vector<uint64_t>& marks,
             simd::Level level) const;

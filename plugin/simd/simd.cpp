@@ -135,6 +135,10 @@ std::size_t skeletonPlain(const KeyTable& keyOf, const unsigned char* t, std::si
 
 Level supported() {
 #ifdef FILTER_SIMD_X86
+  if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512bw") &&
+      __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi") &&
+      __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt"))
+    return Level::Avx512;
   if (__builtin_cpu_supports("avx2")) return Level::Avx2;
   if (__builtin_cpu_supports("ssse3")) return Level::Ssse3;
 #endif
@@ -173,7 +177,7 @@ bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char*
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi) {
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) return avx2::markCandidates(t, words, marks, lo, hi);
+  if (level >= Level::Avx2) return avx2::markCandidates(t, words, marks, lo, hi);
   if (level == Level::Ssse3) return ssse3::markCandidates(t, words, marks, lo, hi);
 #else
   (void)level, (void)t, (void)lo, (void)hi;
@@ -184,7 +188,7 @@ void markCandidates(Level level, const unsigned char* t, std::size_t words, uint
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
                 const std::array<unsigned char, 256>& table) {
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) return avx2::fold(t, n, to, table.data());
+  if (level >= Level::Avx2) return avx2::fold(t, n, to, table.data());
   if (level == Level::Ssse3) return ssse3::fold(t, n, to, table.data());
 #else
   (void)level;
@@ -199,7 +203,7 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
   std::memset(marks, 0, words * sizeof(uint64_t));
   std::size_t done = 0;
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx2) {
+  if (level >= Level::Avx2) {
     done = avx2::markGrams(t, n, rows, marks);
     // The rest (under 80 bytes) from a copy with zeros after it; its places past n - 4 are
     // set below.
@@ -242,7 +246,9 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
                      std::size_t& stars) {
 #ifdef FILTER_SIMD_X86
   if (level != Level::Off) {
-    const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
+    const auto kernel = level == Level::Avx512 ? avx512::skeleton
+                        : level == Level::Avx2 ? avx2::skeleton
+                                               : ssse3::skeleton;
     unsigned last = kSkeletonNone;
     stars = 0;
     before[0] = 0;

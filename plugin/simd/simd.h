@@ -21,8 +21,9 @@
 namespace filter::simd {
 
 // The instruction sets a kernel may use, in order; Off is the plain loop. A kernel asked for a
-// level it has no code for runs the best it has below it.
-enum class Level : uint8_t { Off, Ssse3, Avx2 };
+// level it has no code for runs the best it has below it. Avx512: AVX2 and AVX-512 with byte
+// compression (BW, VL, VBMI, VBMI2), which the skeleton kernel uses.
+enum class Level : uint8_t { Off, Ssse3, Avx2, Avx512 };
 
 // The best level this processor has.
 Level supported();
@@ -50,7 +51,7 @@ using NibbleMasks = uint8_t[kPrefix][16];
 
 // For each of words runs of 64 places from t (t + 64 * words + kPrefix - 1 readable), the
 // places whose kPrefix bytes all fall in one bucket, as the bits of marks[w]. level is Ssse3 or
-// Avx2 and one the processor has.
+// above and one the processor has.
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
                     const NibbleMasks& lo, const NibbleMasks& hi);
 
@@ -69,8 +70,8 @@ constexpr unsigned char gramCode(unsigned char b) {
 // Sets in marks (64 places a word, (n + 63) / 64 words, cleared first) every place i < n - 3 of
 // the n bytes at t whose row (codes of places i, i + 1, i + 2) has bit 63 - the code of place
 // i + 3, and the last three places. (Row (b c d) has bit 31 - a set exactly when row (a b c)
-// has bit 63 - d: the kernel reads either.) rows has 2^15 rows; level Avx2 (one the processor has)
-// for the vector kernel, any other for the plain loop.
+// has bit 63 - d: the kernel reads either.) rows has 2^15 rows; level Avx2 or above (one the
+// processor has) for the vector kernel, any other for the plain loop.
 void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_t* rows,
                uint64_t* marks);
 
