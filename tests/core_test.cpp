@@ -468,6 +468,42 @@ TEST(MaskWordsAtMemoryEnd, MessageBeforeAnUnreadablePage) {
   }
 }
 
+// The disguises' skeleton kernels read a last word's rest in place (a masked load) or from a
+// copy: on a text ending right before an unreadable page, of every length up to a few words,
+// each gives the plain loop's skeleton, and nothing faults.
+TEST(DisguiseSkeletonAtMemoryEnd, TextBeforeAnUnreadablePage) {
+  GuardedPage page;
+  ASSERT_TRUE(page.ok());
+  simd::SkeletonKeys keys{};
+  for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(simd::kSkeletonLatin + i);
+  for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
+  keys.at = simd::kSkeletonAt, keys.yo = simd::kSkeletonYo, keys.dropSeparators = true;
+  simd::KeyTable keyOf;
+  for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
+  std::mt19937 rng(4097);
+  const std::string alphabet = cp("хуйХУЙ ,.ёё") + "ab*";
+  for (std::size_t n = 1; n <= 200; ++n) {
+    std::string text(n, ' ');
+    for (char& c : text) c = alphabet[rng() % alphabet.size()];
+    const auto* t = reinterpret_cast<const unsigned char*>(page.place(text).data());
+    std::vector<unsigned char> plain(n + 16), vector(n + 16);
+    std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
+    std::vector<uint32_t> plainBefore(n / 64 + 2), vectorBefore(n / 64 + 2);
+    std::size_t plainStars = 0, vectorStars = 0;
+    const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(),
+                                              plainKept.data(), plainBefore.data(), plainStars);
+    for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
+      if (level > simd::supported()) continue;
+      ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
+                               vectorBefore.data(), vectorStars),
+                length)
+          << n;
+      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
+      EXPECT_EQ(plainKept, vectorKept) << n;
+    }
+  }
+}
+
 // --- against the literal procedure ------------------------------------------------------------
 
 // Random lists and texts over small alphabets, so that occurrences overlap and nest; mixed

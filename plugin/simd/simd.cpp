@@ -245,10 +245,9 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
                      std::size_t& stars) {
 #ifdef FILTER_SIMD_X86
+  if (level == Level::Avx512) return avx512::skeleton(t, n, keys, out, kept, before, stars);
   if (level != Level::Off) {
-    const auto kernel = level == Level::Avx512 ? avx512::skeleton
-                        : level == Level::Avx2 ? avx2::skeleton
-                                               : ssse3::skeleton;
+    const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
     unsigned last = kSkeletonNone;
     stars = 0;
     before[0] = 0;
