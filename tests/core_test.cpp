@@ -28,6 +28,7 @@
 #include "search/grams.h"
 #include "search_forms.h"
 #include "simd/simd.h"
+#include "skeleton_check.h"
 #include "test_support.h"
 #include "text/cp1251.h"
 
@@ -478,29 +479,13 @@ TEST(DisguiseSkeletonAtMemoryEnd, TextBeforeAnUnreadablePage) {
   for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(simd::kSkeletonLatin + i);
   for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
   keys.at = simd::kSkeletonAt, keys.yo = simd::kSkeletonYo, keys.dropSeparators = true;
-  simd::KeyTable keyOf;
-  for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
   std::mt19937 rng(4097);
   const std::string alphabet = cp("хуйХУЙ ,.ёё") + "ab*";
   for (std::size_t n = 1; n <= 200; ++n) {
     std::string text(n, ' ');
     for (char& c : text) c = alphabet[rng() % alphabet.size()];
-    const auto* t = reinterpret_cast<const unsigned char*>(page.place(text).data());
-    std::vector<unsigned char> plain(n + 16), vector(n + 16);
-    std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
-    std::vector<uint32_t> plainBefore(n / 64 + 2), vectorBefore(n / 64 + 2);
-    std::size_t plainStars = 0, vectorStars = 0;
-    const std::size_t length = simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(),
-                                              plainKept.data(), plainBefore.data(), plainStars);
-    for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
-      if (level > simd::supported()) continue;
-      ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
-                               vectorBefore.data(), vectorStars),
-                length)
-          << n;
-      EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
-      EXPECT_EQ(plainKept, vectorKept) << n;
-    }
+    expectSkeletonKernelsAgree(reinterpret_cast<const unsigned char*>(page.place(text).data()), n,
+                               keys);
   }
 }
 

@@ -14,6 +14,7 @@
 #include "masking/mask.h"
 #include "search_forms.h"
 #include "simd/simd.h"
+#include "skeleton_check.h"
 #include "test_support.h"
 #include "text/cp1251.h"
 
@@ -223,29 +224,7 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
               russian ? cp("аАбхХёЁяЯ") + " .,-\t\n" : cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
           for (char& c : text)
             c = russian || rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng());
-          const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-          std::vector<unsigned char> plain(n + 16), vector(n + 16);
-          std::vector<uint64_t> plainKept(n / 64 + 1), vectorKept(n / 64 + 1);
-          std::vector<uint32_t> plainBefore(n / 64 + 2), vectorBefore(n / 64 + 2);
-          std::size_t plainStars = 0, vectorStars = 0;
-          simd::KeyTable keyOf;
-          for (int b = 0; b < 256; ++b) keyOf[b] = simd::skeletonKey(keys, static_cast<uint8_t>(b));
-          const std::size_t length =
-              simd::skeleton(simd::Level::Off, t, n, keys, keyOf, plain.data(), plainKept.data(),
-                             plainBefore.data(), plainStars);
-          ASSERT_EQ(plainBefore.back(), length);
-          for (const simd::Level level :
-               {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
-            if (level > simd::supported()) continue;
-            ASSERT_EQ(simd::skeleton(level, t, n, keys, keyOf, vector.data(), vectorKept.data(),
-                                     vectorBefore.data(), vectorStars),
-                      length)
-                << n;
-            EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, vector.begin())) << n;
-            EXPECT_EQ(plainKept, vectorKept) << n;
-            EXPECT_EQ(plainBefore, vectorBefore) << n;
-            EXPECT_EQ(plainStars, vectorStars) << n;
-          }
+          expectSkeletonKernelsAgree(reinterpret_cast<const unsigned char*>(text.data()), n, keys);
         }
     }
 }
