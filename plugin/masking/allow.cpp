@@ -243,7 +243,7 @@ MaskResult AllowList::maskStepwise(const Matcher& m, Workspace& work, std::strin
   bool kept = false;
   for (std::size_t k = 0; k < performed.size(); ++k) {
     const MaskStep& s = performed[k];
-    if (const uint32_t line = coveredBy(work, 0, s); line != search::kNone) {
+    if (const uint32_t line = coveredBy(work, s); line != search::kNone) {
       if (undone && k < shownSteps) undone->push_back({s, k, line});
       continue;
     }
@@ -270,7 +270,7 @@ uint32_t AllowList::undoneBy(Workspace& work, std::string_view text, const MaskS
   const std::size_t from = s.pos + s.length > maxLength_ ? s.pos + s.length - maxLength_ : 0;
   const std::size_t to = std::min(text.size(), s.pos + maxLength_);
   findStretches(work, text, from, to);
-  return coveredBy(work, from, s);
+  return coveredBy(work, s);
 }
 
 // The steps that start at cut or later, a piece of the text at a time. The maskings of a piece
@@ -306,7 +306,7 @@ bool AllowList::keptPastCut(const Matcher& m, Workspace& work, std::string_view 
       const std::size_t from = a > maxLength_ ? a - maxLength_ : 0;
       findStretches(work, text, from, std::min(text.size(), stepsEnd + maxLength_));
       for (const MaskStep& s : pieceSteps)
-        if (!covers(work, from, {s.entry, a + s.pos, s.length})) return true;
+        if (!covers(work, {s.entry, a + s.pos, s.length})) return true;
     }
     std::erase_if(carried, [&](const auto& range) { return range.second <= b; });
     for (const MaskStep& s : pieceSteps)

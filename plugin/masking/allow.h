@@ -151,8 +151,7 @@ class AllowList {
     const std::size_t from = first.pos > maxLength_ ? first.pos - maxLength_ : 0;
     const std::size_t to = std::min(text.size(), last.pos + last.length + maxLength_);
     findStretches(work, text, from, to);
-    for (std::size_t k = 0; k < steps.size(); ++k)
-      lines[k] = coveredBy(work, from, stepOf(steps[k]));
+    for (std::size_t k = 0; k < steps.size(); ++k) lines[k] = coveredBy(work, stepOf(steps[k]));
   }
 
   std::size_t memoryBytes() const;
@@ -162,8 +161,8 @@ class AllowList {
   // work.reachOwn: those of the scoped lines).
   void findStretches(Workspace& work, std::string_view text, std::size_t from,
                      std::size_t to) const;
-  // The line whose stretch, as findStretches() found them from index from, covers the step,
-  // or search::kNone: that of the furthest end of those starting at the step or before.
+  // The line whose stretch, as findStretches() last found them, covers the step, or
+  // search::kNone: that of the furthest end of those starting at the step or before.
   static uint32_t lineCovering(const std::vector<Workspace::Reach>& reach, const MaskStep& s) {
     const auto after =
         std::upper_bound(reach.begin(), reach.end(), s.pos,
@@ -171,13 +170,13 @@ class AllowList {
     if (after == reach.begin() || std::prev(after)->end < s.pos + s.length) return search::kNone;
     return std::prev(after)->line;
   }
-  uint32_t coveredBy(const Workspace& work, std::size_t, const MaskStep& s) const {
+  uint32_t coveredBy(const Workspace& work, const MaskStep& s) const {
     if (const uint32_t line = lineCovering(work.reach, s); line != search::kNone) return line;
     if (s.entry >= scope_.fromEntry && !own_.entryOf.empty()) return lineCovering(work.reachOwn, s);
     return search::kNone;
   }
-  bool covers(const Workspace& work, std::size_t from, const MaskStep& s) const {
-    return coveredBy(work, from, s) != search::kNone;
+  bool covers(const Workspace& work, const MaskStep& s) const {
+    return coveredBy(work, s) != search::kNone;
   }
   // Whether a step of m's masking that starts at cut or later stays (text holds "*"-free
   // entries only: the rest is masked a piece at a time).
