@@ -350,6 +350,46 @@ TEST(DisguiseDifferential, FewDisguisedWordsInALongMessage) {
     }
 }
 
+// A long message whose roots are few: the exact search looks only at the text of the skeleton
+// search's hits there. Exact occurrences in any word of 64 places, ending in a run, of an entry
+// that contains an earlier one, down an output chain ("ъдур" ends with "дур"), of a
+// one-character entry, among disguised ones: the literal procedure's result through every form, and
+// the pieces were what was searched.
+TEST(DisguiseDifferential, ExactOccurrencesInALongMessage) {
+  std::mt19937 rng(20261226 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  WordList list = {cp("ъдур"), cp("масс"), cp("хуйня"), cp("ю")};
+  list.insert(list.end(), builtins().begin(), builtins().end());
+  const std::vector<std::string> words = {
+      cp("дур"),     cp("ъдур"), cp("масса"), cp("МАСС"),   cp("хуйня"), cp("хуй"), cp("рубля"),
+      cp("команда"), cp("xуй"),  cp("х у й"), cp("сууука"), cp("ЕБАТЬ"), cp("Юла")};
+  std::string filler;
+  while (filler.size() < 400) filler += cp("ыэ эы, ");
+  // (The literal procedure takes seconds over such a text with lookalikes and repeats both on:
+  // FewDisguisedWordsInALongMessage has all three on the built-in list.)
+  const std::vector<std::string> optionSets = {"l", "r", "s", "ls", "rs"};
+  for (int round = 0; round < 20; ++round) {
+    std::string text = filler;
+    for (std::size_t k = 1 + pick(5); k > 0; --k) {
+      const std::string& w = words[pick(words.size())];
+      text.replace(pick(text.size() - w.size() - 2), w.size() + 2, " " + w + " ");
+    }
+    const Disguises d = parse(optionSets[round % optionSets.size()]);
+    const MaskResult slow = LiteralDisguises(d).mask(text, list);
+    for (const SearchForm& form : searchForms()) {
+      const Matcher m = withDisguises(list, d, form.options);
+      Matcher::Workspace work;
+      std::string_view result;
+      const bool masked = m.maskInPlace(work, text, text.size(), result);
+      ASSERT_EQ(result, slow.text) << form.name << " round " << round;
+      ASSERT_EQ(masked, slow.masked) << form.name << " round " << round;
+      EXPECT_FALSE(work.exactPieces.empty()) << form.name << " round " << round;
+    }
+  }
+}
+
 // With every option off the disguised matcher is the plain procedure: the same results as the
 // matcher on the built-in list.
 TEST(DisguiseDifferential, NoOptionIsThePlainProcedure) {

@@ -21,6 +21,7 @@ std::size_t disguise::edgeZoneEnd(std::string_view text, const FoldTable& fold,
 void DisguiseIndex::Workspace::releaseLarge() {
   search.releaseLarge();
   search::releaseIfLarge(found);
+  search::releaseIfLarge(shown);
   search::releaseIfLarge(skeleton);
   search::releaseIfLarge(kept);
   search::releaseIfLarge(keptBefore);
@@ -97,6 +98,19 @@ std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n
   while (work.keptBefore[w + 1] <= k) ++w;
   work.placeWord = w;
   return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
+}
+
+// The same for a skeleton character far from the last one asked for: its word of 64 places
+// found by halving.
+std::size_t DisguiseIndex::farPlaceOf(Workspace& work, std::size_t k, std::size_t n) {
+  if (k < work.skeleton.size() && work.places.empty()) {
+    const auto& before = work.keptBefore;
+    work.placeWord = static_cast<std::size_t>(
+        std::upper_bound(before.begin(),
+                         before.begin() + static_cast<std::ptrdiff_t>(work.kept.size()), k) -
+        before.begin() - 1);
+  }
+  return placeOf(work, k, n);
 }
 
 // The first kept place after p (n when there is none): the kept places' bits, searched on.
@@ -204,6 +218,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   const std::size_t n = text.size();
   work.stretches.clear();
   work.found.clear();
+  work.shown.clear();
   work.hits = 0;
   work.placeWord = 0;
   const auto* t = reinterpret_cast<const unsigned char*>(text.data());
@@ -230,6 +245,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
       if (&search == &search_) placesIfMany();
       for (const search::Occurrence& o : work.found) {
         const std::size_t end = from + o.start + a->patternLength(o.pattern);
+        work.shown.push_back({static_cast<uint32_t>(from + o.start), static_cast<uint32_t>(end)});
         for (uint32_t q = o.pattern; q != search::kNone;
              q = a->hasChains() ? a->shorter(q) : search::kNone)
           addHit(work, text, base + q, end - a->patternLength(q), a->patternLength(q));
@@ -238,8 +254,11 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
       h->find(piece, work.found, work.search);
       work.hits += work.found.size();
       if (&search == &search_) placesIfMany();
-      for (const search::Occurrence& o : work.found)
-        addHit(work, text, base + o.pattern, from + o.start, h->patternLength(o.pattern));
+      for (const search::Occurrence& o : work.found) {
+        const std::size_t start = from + o.start, length = h->patternLength(o.pattern);
+        work.shown.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(start + length)});
+        addHit(work, text, base + o.pattern, start, length);
+      }
     }
   };
   hits(search_, 0, work.skeleton.size(), 0);
@@ -327,15 +346,51 @@ void DisguiseIndex::gather(Workspace& work, std::size_t n) const {
 
 void DisguiseIndex::find(Workspace& work, std::string_view text, std::size_t edge) const {
   work.stretches.clear();
+  work.shown.clear();
   work.hits = 0;
+  work.length = 0;
   edge = std::min(edge, text.size());
   if (entries_.empty() || text.empty()) {
     work.entries.clear(), work.first.assign(1, 0), work.ranges.clear();
     return;
   }
   buildSkeleton(work, text.substr(0, edge));
+  work.length = edge;
   findStretches(work, text.substr(0, edge));
   gather(work, text.size());
+}
+
+// An exact occurrence of a kept entry shows in the skeleton search as a hit of the entry's
+// skeleton (disguise/index.h: its characters side by side are the hit's keys, its runs within
+// theirs), so it lies in the text from the first place of the hit's first skeleton character to
+// the place of the skeleton character after its last (the text's end after the last one).
+// An entry the index left out holds an earlier one that always masks first, so it never masks,
+// and its occurrences need not be found. The hits' skeleton stretches are joined where they
+// overlap or touch, so that the pieces lie apart and no occurrence is found twice.
+bool DisguiseIndex::exactPieces(Workspace& work, std::size_t n,
+                                std::vector<disguise::Range>& pieces) const {
+  pieces.clear();
+  if (!everywhere_.empty() || n == 0 || work.length != n) return false;
+  std::vector<disguise::Range>& s = work.shown;
+  // Beyond this many hits (each piece costs a search's setup) one search of the whole is
+  // quicker.
+  if (s.size() > n / 64 + 4) return false;
+  const auto byStart = [](const disguise::Range& a, const disguise::Range& b) {
+    return a.start < b.start;
+  };
+  if (!std::is_sorted(s.begin(), s.end(), byStart)) std::sort(s.begin(), s.end(), byStart);
+  std::size_t covered = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    uint32_t end = s[i].end;
+    std::size_t j = i + 1;
+    for (; j < s.size() && s[j].start <= end; ++j) end = std::max(end, s[j].end);
+    const auto from = static_cast<uint32_t>(farPlaceOf(work, s[i].start, n));
+    const auto to = static_cast<uint32_t>(farPlaceOf(work, end, n));
+    pieces.push_back({from, to});
+    covered += to - from;
+    i = j;
+  }
+  return covered <= n / 4;
 }
 
 }  // namespace filter

@@ -89,6 +89,9 @@ class DisguiseIndex {
     search::Workspace search;
     std::vector<search::Occurrence> found;
     std::size_t hits = 0;  // of the skeleton searches, in this message
+    // Per hit: the skeleton characters it covers [start, end) (at one end the longest pattern's).
+    std::vector<disguise::Range> shown;
+    std::size_t length = 0;  // of the text the skeleton is of
     std::string skeleton;
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
@@ -111,6 +114,13 @@ class DisguiseIndex {
   // The entries that may have an occurrence in text that is not exact, starting within
   // text[0, edge), and where: into work.entries, work.first and work.ranges.
   void find(Workspace& work, std::string_view text, std::size_t edge) const;
+
+  // After find() over the whole of text: stretches of it, apart and in order, that hold every
+  // exact occurrence of every entry the index kept (each shows as a skeleton hit, whose text
+  // holds it), into pieces. False when that cannot be said (an entry is tried everywhere, or
+  // the skeleton did not cover the whole text) or the pieces would cover much of the text
+  // (a search of the whole costs less then).
+  bool exactPieces(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
 
  private:
   struct Entry {
@@ -149,6 +159,7 @@ class DisguiseIndex {
 
   // One message (index.cpp).
   static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
+  static std::size_t farPlaceOf(Workspace& work, std::size_t k, std::size_t n);
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
   static std::size_t nextKept(const Workspace& work, std::size_t p, std::size_t n);

@@ -218,6 +218,7 @@ class Matcher {
     std::vector<uint32_t> diverted;  // per pattern: divertEpoch when its entry is searched so
     uint32_t divertEpoch = 0;
     std::vector<disguise::Range> entryRanges;
+    std::vector<disguise::Range> exactPieces;  // of the text: where the exact search looks
     std::vector<search::Occurrence> runHits;
     std::vector<std::pair<std::size_t, std::size_t>> runWindows;  // stretches changed since
     // Gives back what a long message grew past search::kKeptWorkingSpace; a result that

@@ -117,8 +117,7 @@ bool MessageRun::run(std::string_view& result) {
   const bool oneCharMasked = !disguises && maskOneCharEntries();
   work_.found.clear();
   if (disguises) findDisguised();
-  if (!disguises || !exactShownInSkeleton())
-    std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
+  findExact();
   // Nothing occurs, nothing holds "*": the message stays as it is, and is not copied.
   if (work_.found.empty() && m.starred_.empty() && !disguised_) {
     if (!oneCharMasked) return maskedFurther();
@@ -139,15 +138,27 @@ bool MessageRun::run(std::string_view& result) {
   return masked_ || maskedFurther();
 }
 
-// With disguises, every occurrence of an entry without "*" in the window shows in the skeleton
-// search (disguise/index.h), the exact ones too, and an entry left out of the index holds an
-// earlier one that is in it. So when the skeleton search found nothing in a text the window
-// covers whole, and no entry is tried everywhere, no entry occurs exactly either: the exact
-// search is skipped.
-bool MessageRun::exactShownInSkeleton() const {
-  const DisguiseIndex& index = matcher_.disguised_;
-  const DisguiseIndex::Workspace& dw = work_.disguise;
-  return !index.empty() && text_.size() <= index.window() && dw.hits == 0 && dw.entries.empty();
+// The exact occurrences into work_.found, in order. With disguises, every exact occurrence of
+// an entry the index kept lies in the text of a skeleton hit (DisguiseIndex::exactPieces), and
+// the entries it left out never mask: so when the skeleton covers the whole text, only those
+// pieces are searched (none when the skeleton search found nothing), each found occurrence
+// moved to its place in the text.
+void MessageRun::findExact() {
+  const Matcher& m = matcher_;
+  std::vector<disguise::Range>& pieces = work_.exactPieces;
+  if (!useDisguises_ || !m.disguised_.exactPieces(work_.disguise, text_.size(), pieces)) {
+    std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
+    return;
+  }
+  for (const disguise::Range& piece : pieces) {
+    const std::size_t from = work_.found.size();
+    std::visit(
+        [&](const auto& s) {
+          s.find(text_.substr(piece.start, piece.end - piece.start), work_.found, work_.search);
+        },
+        m.search_);
+    for (std::size_t k = from; k < work_.found.size(); ++k) work_.found[k].start += piece.start;
+  }
 }
 
 // The one-character entries first, into the result, in one pass (for a message within the

@@ -35,7 +35,7 @@ class MessageRun {
  private:
   using Windows = std::vector<std::pair<std::size_t, std::size_t>>;
 
-  bool exactShownInSkeleton() const;
+  void findExact();
   bool maskOneCharEntries();
   bool maskedFurther() const;
   void startMasking();
