@@ -366,11 +366,11 @@ TEST(DisguiseDifferential, ExactOccurrencesInALongMessage) {
       cp("дур"),     cp("ъдур"), cp("масса"), cp("МАСС"),   cp("хуйня"), cp("хуй"), cp("рубля"),
       cp("команда"), cp("xуй"),  cp("х у й"), cp("сууука"), cp("ЕБАТЬ"), cp("Юла")};
   std::string filler;
-  while (filler.size() < 400) filler += cp("ыэ эы, ");
+  while (filler.size() < 1300) filler += cp("ыэ эы, ");
   // (The literal procedure takes seconds over such a text with lookalikes and repeats both on:
   // FewDisguisedWordsInALongMessage has all three on the built-in list.)
   const std::vector<std::string> optionSets = {"l", "r", "s", "ls", "rs"};
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 10; ++round) {
     std::string text = filler;
     for (std::size_t k = 1 + pick(5); k > 0; --k) {
       const std::string& w = words[pick(words.size())];

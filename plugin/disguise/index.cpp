@@ -357,6 +357,10 @@ void DisguiseIndex::find(Workspace& work, std::string_view text, std::size_t edg
   buildSkeleton(work, text.substr(0, edge));
   work.length = edge;
   findStretches(work, text.substr(0, edge));
+  if (work.stretches.empty() && everywhere_.empty()) {  // as in most messages: nothing to gather
+    work.entries.clear(), work.first.assign(1, 0), work.ranges.clear();
+    return;
+  }
   gather(work, text.size());
 }
 
@@ -372,9 +376,10 @@ bool DisguiseIndex::exactPieces(Workspace& work, std::size_t n,
   pieces.clear();
   if (!everywhere_.empty() || n == 0 || work.length != n) return false;
   std::vector<disguise::Range>& s = work.shown;
-  // Beyond this many hits (each piece costs a search's setup) one search of the whole is
-  // quicker.
-  if (s.size() > n / 64 + 4) return false;
+  // Each piece costs a search's setup: beyond one in 256 places (or a quarter of the text
+  // covered) one search of the whole is quicker.
+  if (s.empty()) return true;
+  if (s.size() > n / 64 + 4 || n < 256) return false;
   const auto byStart = [](const disguise::Range& a, const disguise::Range& b) {
     return a.start < b.start;
   };
@@ -390,7 +395,7 @@ bool DisguiseIndex::exactPieces(Workspace& work, std::size_t n,
     covered += to - from;
     i = j;
   }
-  return covered <= n / 4;
+  return covered <= n / 4 && pieces.size() * 256 <= n;
 }
 
 }  // namespace filter

@@ -118,8 +118,8 @@ class DisguiseIndex {
   // After find() over the whole of text: stretches of it, apart and in order, that hold every
   // exact occurrence of every entry the index kept (each shows as a skeleton hit, whose text
   // holds it), into pieces. False when that cannot be said (an entry is tried everywhere, or
-  // the skeleton did not cover the whole text) or the pieces would cover much of the text
-  // (a search of the whole costs less then).
+  // the skeleton did not cover the whole text) or the pieces would be many or cover much of
+  // the text (a search of the whole costs less then).
   bool exactPieces(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
 
  private:
