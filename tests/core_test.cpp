@@ -411,6 +411,20 @@ TEST(CopyUntilZero, StopsAtTheFirstZeroOrN) {
     }
 }
 
+// The first c among n bytes, n when there is none, as memchr finds it: each length up to a few
+// blocks, c at every place and a second one after it, and c past the n bytes, which never
+// counts.
+TEST(FindByte, FindsTheFirstOneWithinN) {
+  for (std::size_t n = 0; n <= 100; ++n)
+    for (std::size_t at = 0; at <= n; ++at) {  // at == n: none in the n bytes
+      std::string t(n + 8, '*');               // the bytes past n are all c
+      for (std::size_t k = 0; k < n; ++k) t[k] = static_cast<char>('a' + k % 26);
+      if (at < n) t[at] = '*';
+      if (at + 3 < n) t[at + 3] = '*';
+      ASSERT_EQ(simd::findByte(t.data(), n, '*'), at) << n << " " << at;
+    }
+}
+
 // --- a message at the end of readable memory -----------------------------------------------------
 
 // Two pages, the second one unreadable: a message placed to end where the first ends.

@@ -63,20 +63,19 @@ void TextState::releaseLarge() {
   search::releaseIfLarge(marks_);
 }
 
-// Each "*" straight to the end of its run; the runs found by memchr, the places between them
-// left as they are (kept from message to message, the table is written only where stars are).
+// Each "*" straight to the end of its run; the runs found by simd::findByte, the places
+// between them left as they are (kept from message to message, the table is written only where
+// stars are).
 void TextState::makeLive() {
   const char* f = folded.data();
   const std::size_t n = size();
   live.resize(n);
-  const void* star = std::memchr(f, '*', n);
-  while (star != nullptr) {
-    const auto i = static_cast<std::size_t>(static_cast<const char*>(star) - f);
+  for (std::size_t i = simd::findByte(f, n, '*'); i < n;) {
     std::size_t end = i;
     while (end < n && f[end] == '*') ++end;
     std::fill(live.begin() + static_cast<std::ptrdiff_t>(i),
               live.begin() + static_cast<std::ptrdiff_t>(end), static_cast<uint32_t>(end));
-    star = end < n ? std::memchr(f + end, '*', n - end) : nullptr;
+    i = end + simd::findByte(f + end, n - end, '*');
   }
   liveMade_ = true;
 }

@@ -272,9 +272,8 @@ void EntrySearch::maskByStars(Sink sink) {
       static_cast<const unsigned char*>(std::memchr(e_, c, anchor + 1)) - e_);
   std::size_t z = anchor;
   while (z < n_) {
-    const void* found = std::memchr(f_ + z, c, n_ - z);
-    if (!found) return;
-    z = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - f_);
+    z += simd::findByte(reinterpret_cast<const char*>(f_) + z, n_ - z, static_cast<char>(c));
+    if (z == n_) return;
     const bool runStart = c == '*' || z == 0 || f_[z - 1] != c;
     const std::size_t starts[2] = {d_.repeats && runStart ? runStartBefore(z, anchor) : kNoMatch,
                                    z - anchor};

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "masking/run.h"
+#include "simd/simd.h"
 
 namespace filter {
 
@@ -30,7 +31,7 @@ void MessageRun::starredUpTo(uint32_t q) {
 // true until the first masking.
 bool MessageRun::starlessYet() {
   if (haveFolded_ || masked_) return false;
-  if (starless_ < 0) starless_ = std::memchr(out_, '*', n_) == nullptr;
+  if (starless_ < 0) starless_ = simd::findByte(out_, n_, '*') == n_;
   return starless_ == 1;
 }
 
@@ -79,10 +80,10 @@ void MessageRun::searchStarred(const Matcher::StarredEntry& e, Windows* windows)
   // occurrence can start more than the entry's length before them.
   std::size_t from = 0;
   while (counts[static_cast<unsigned char>(rarest)] != 0 && from + len <= n_) {
-    const void* hit = std::memchr(folded + from + anchor, rarest, n_ - len + 1 - from);
-    if (!hit) break;
-    const std::size_t pos =
-        static_cast<std::size_t>(static_cast<const char*>(hit) - folded) - anchor;
+    const std::size_t span = n_ - len + 1 - from;
+    const std::size_t at = simd::findByte(folded + from + anchor, span, rarest);
+    if (at == span) break;
+    const std::size_t pos = from + at;
     if (std::memcmp(folded + pos, literal.data(), len) != 0) {
       from = pos + 1;
       continue;

@@ -47,6 +47,30 @@ std::size_t copyUntilZeroWith(const char* from, char* to, std::size_t n) {
 }
 
 template <class V>
+std::size_t findByteWith(const char* t, std::size_t n, char c) {
+  constexpr std::size_t W = V::kWidth;
+  const V wanted = V::all(c);
+  std::size_t i = 0;
+  for (; i + 4 * W <= n; i += 4 * W) {  // four at once: one test and branch for the four
+    const V a = V::load(t + i).equal(wanted), b = V::load(t + i + W).equal(wanted),
+            d = V::load(t + i + 2 * W).equal(wanted), e = V::load(t + i + 3 * W).equal(wanted);
+    if ((a | b | d | e).bits()) break;
+  }
+  for (; i + W <= n; i += W)
+    if (const uint64_t bits = V::load(t + i).equal(wanted).bits())
+      return i + static_cast<std::size_t>(__builtin_ctzll(bits));
+  // The rest, shorter than a block: as the last block of the n (overlapping what was
+  // searched), or byte by byte when there is no whole block.
+  if (i < n && n >= W) {
+    const uint64_t bits = V::load(t + n - W).equal(wanted).bits() >> (W - (n - i));
+    return bits ? i + static_cast<std::size_t>(__builtin_ctzll(bits)) : n;
+  }
+  for (; i < n; ++i)
+    if (t[i] == c) return i;
+  return n;
+}
+
+template <class V>
 bool copyMaskingWith(const char* from, std::size_t n, char* to, const unsigned char* bytes,
                      std::size_t count, const std::array<bool, 256>& isOne) {
   constexpr std::size_t W = V::kWidth;
@@ -156,6 +180,16 @@ std::size_t copyUntilZero(const char* from, char* to, std::size_t n) {
 #else
   std::size_t i = 0;
   for (; i < n && from[i] != '\0'; ++i) to[i] = from[i];
+  return i;
+#endif
+}
+
+std::size_t findByte(const char* t, std::size_t n, char c) {
+#ifdef FILTER_SIMD_X86
+  return findByteWith<V128>(t, n, c);
+#else
+  std::size_t i = 0;
+  while (i < n && t[i] != c) ++i;
   return i;
 #endif
 }

@@ -37,6 +37,10 @@ Level usable(std::optional<Level> asked);
 // runtime's memchr does (some run a byte at a time).
 std::size_t copyUntilZero(const char* from, char* to, std::size_t n);
 
+// The place of the first byte c among the n bytes at t, n when there is none: memchr's search
+// in one pass of sixteen bytes a step, whatever the C runtime's memchr does.
+std::size_t findByte(const char* t, std::size_t n, char c);
+
 // Copies the n bytes at from to to with every byte that is one of the count bytes at bytes
 // (count <= kMaxBytes) written as "*", but only if at least one of them is there; returns
 // whether one was (when not, nothing was copied). isOne[b] tells the same for byte b.
