@@ -2,8 +2,11 @@
 // -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mpopcnt, and reached only where the
 // processor has them all): a word of 64 places a step, its tests as mask registers, the kept
 // keys packed by one compression instead of eight shuffles through tables, the rest of the
-// last word read by a masked load (no copy of it). The same skeleton as the other kernels
-// (simd::skeleton), byte for byte: the kernel-agreement test holds them all to the plain loop.
+// last word read by a masked load (no copy of it). The masks are combined by mask-register
+// operations and only read out: the 32-bit build holds a 64-bit mask in two registers, and
+// one made there would reach a mask register through memory, a stall on every word. The same
+// skeleton as the other kernels (simd::skeleton), byte for byte: the kernel-agreement test holds
+// them all to the plain loop.
 #include "simd/sets.h"
 
 #if defined(__AVX512BW__) && defined(__AVX512VBMI__) && defined(__AVX512VBMI2__)
@@ -54,8 +57,11 @@ class WordKeys {
     const __mmask64 notSeparator = _mm512_testn_epi8_mask(classes, separators_);
     const __mmask64 yo = _mm512_test_epi8_mask(classes, yoClass_);
     __m512i key;
-    isStar = 0;
-    if (_mm512_test_epi8_mask(classes, classes) == ~uint64_t{0}) {
+    // (A compare even where none can be: a mask of zeros made in 32-bit registers would reach
+    // its mask register through memory.)
+    isStar = _mm512_cmpeq_epi8_mask(v, allBytes('*'));
+    const __mmask64 known = _mm512_test_epi8_mask(classes, classes);
+    if (_kortestc_mask64_u8(known, known)) {
       // Only Cyrillic letters, separators, line breaks and ё (as in the other kernels).
       key = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), other_, _mm512_or_si512(v, bit5_));
       key = _mm512_mask_blend_epi8(yo, key, yoKey_);
@@ -63,15 +69,14 @@ class WordKeys {
       const __m512i five = _mm512_and_si512(v, allBytes(0x1F));
       const __m512i lower = _mm512_or_si512(v, bit5_);
       const __mmask64 cyrillic = _mm512_cmpge_epu8_mask(v, allBytes(0xC0));
-      const __mmask64 latinLetter = _mm512_cmpge_epu8_mask(lower, allBytes(0x61)) &
-                                    _mm512_cmple_epu8_mask(lower, allBytes(0x7A));
+      const __mmask64 latinLetter = _mm512_mask_cmple_epu8_mask(
+          _mm512_cmpge_epu8_mask(lower, allBytes(0x61)), lower, allBytes(0x7A));
       const __m512i latin =
           _mm512_mask_blend_epi8(_mm512_test_epi8_mask(five, allBytes(0x10)),
                                  _mm512_shuffle_epi8(latinLo_, _mm512_and_si512(five, nibble_)),
                                  _mm512_shuffle_epi8(latinHi_, _mm512_and_si512(five, nibble_)));
       const __mmask64 digit =
-          _mm512_cmpge_epu8_mask(v, allBytes('0')) & _mm512_cmple_epu8_mask(v, allBytes('9'));
-      isStar = _mm512_cmpeq_epi8_mask(v, allBytes('*'));
+          _mm512_mask_cmple_epu8_mask(_mm512_cmpge_epu8_mask(v, allBytes('0')), v, allBytes('9'));
       key = _mm512_mask_mov_epi8(other_, cyrillic, lower);
       key = _mm512_mask_mov_epi8(key, latinLetter, latin);
       key = _mm512_mask_mov_epi8(key, digit,
@@ -79,7 +84,7 @@ class WordKeys {
       key = _mm512_mask_mov_epi8(key, _mm512_cmpeq_epi8_mask(v, allBytes('@')), atKey_);
       key = _mm512_mask_mov_epi8(key, yo, yoKey_);
       key = _mm512_mask_mov_epi8(key, isStar, allBytes(kSkeletonStar));
-      stars += static_cast<std::size_t>(bitCount(isStar));
+      stars += static_cast<std::size_t>(bitCount(_cvtmask64_u64(isStar)));
     }
     return drop_ ? _mm512_maskz_mov_epi8(notSeparator, key) : key;
   }
@@ -88,8 +93,8 @@ class WordKeys {
   [[gnu::always_inline]] inline __mmask64 left(__m512i key, __m512i previous,
                                                __mmask64 isStar) const {
     const __m512i after = _mm512_permutex2var_epi8(previous, afterIndex_, key);
-    return _mm512_cmpeq_epi8_mask(key, _mm512_setzero_si512()) |
-           (_mm512_cmpeq_epi8_mask(key, after) & ~isStar);
+    return _kor_mask64(_mm512_cmpeq_epi8_mask(key, _mm512_setzero_si512()),
+                       _mm512_mask_cmpeq_epi8_mask(_knot_mask64(isStar), key, after));
   }
 
  private:
@@ -114,10 +119,11 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
   for (std::size_t w = 0; w < words; ++w) {
     __mmask64 isStar;
     const __m512i key = wordKeys.of(_mm512_loadu_si512(t + 64 * w), isStar, starCount);
-    const uint64_t word = ~static_cast<uint64_t>(wordKeys.left(key, previous, isStar));
+    const __mmask64 keep = _knot_mask64(wordKeys.left(key, previous, isStar));
     previous = key;
     // At most 64 kept places a word: the store ends within the word's own 64.
-    _mm512_storeu_si512(out + length, _mm512_maskz_compress_epi8(word, key));
+    _mm512_storeu_si512(out + length, _mm512_maskz_compress_epi8(keep, key));
+    const uint64_t word = _cvtmask64_u64(keep);
     length += static_cast<std::size_t>(bitCount(word));
     kept[w] = word;
     before[w + 1] = static_cast<uint32_t>(length);
@@ -131,10 +137,12 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
     __mmask64 isStar;
     const __m512i key =
         wordKeys.of(_mm512_maskz_loadu_epi8(valid, t + 64 * words), isStar, starCount);
-    word = ~static_cast<uint64_t>(wordKeys.left(key, previous, isStar)) & valid;
+    const __mmask64 keep =
+        _kandn_mask64(wordKeys.left(key, previous, isStar), _cvtu64_mask64(valid));
+    word = _cvtmask64_u64(keep);
     const auto count = static_cast<std::size_t>(bitCount(word));
-    _mm512_mask_storeu_epi8(out + length, (uint64_t{1} << count) - 1,
-                            _mm512_maskz_compress_epi8(word, key));
+    _mm512_mask_storeu_epi8(out + length, _cvtu64_mask64((uint64_t{1} << count) - 1),
+                            _mm512_maskz_compress_epi8(keep, key));
     length += count;
   }
   kept[words] = word;
