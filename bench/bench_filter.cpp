@@ -417,6 +417,8 @@ int main(int argc, char** argv) {
     for (const char* m : {"clean60", "line60", "roots15001", "clean15001"})
       cases.push_back({s, m, false});
   cases.push_back({&d24, "clean150001", false});
+  // Prose of another kind (a device's manual), the built-in list with the switches off and on.
+  for (Setup* s : {&s24, &d24}) cases.push_back({s, "manual15001", false});
   for (Setup* s : {&dA, &dLadder}) cases.push_back({s, "aaaa15001", false, true});
   cases.push_back({&dStars, "stars15001", false, true});
   cases.push_back({&dDesc, "aaaa15001", false, true});

@@ -120,7 +120,10 @@ int main(int argc, char** argv) {
   const Loaded s24 = load(module, "24", {}), s1k = load(module, "1024", roots1k),
                s10k = load(module, "10024", roots10k), r1k = load(module, "1024ru", ru1k),
                r10k = load(module, "10024ru", ru10k);
-  for (const Loaded* l : {&s24, &s1k, &s10k, &r1k, &r10k})
+  // The same with every disguise switch on (filter.ini as filter-example.ini has it).
+  const std::string all = "lookalikes = on\nrepeats = on\nspaced = on\n";
+  const Loaded s24d = load(module, "24d", {}, all), s10kd = load(module, "10024d", roots10k, all);
+  for (const Loaded* l : {&s24, &s1k, &s10k, &r1k, &r10k, &s24d, &s10kd})
     if (!l->processor) {
       std::fprintf(stderr, "cannot load %s\n", module.c_str());
       return 1;
@@ -144,10 +147,14 @@ int main(int argc, char** argv) {
                              {"10024", &s10k, "clean15001", clean},
                              {"1024ru", &r1k, "manual15001", manual},
                              {"10024ru", &r10k, "manualroots15001", withRoots(manual, 10)},
-                             {"10024ru", &r10k, "manual15001", manual}};
+                             {"10024ru", &r10k, "manual15001", manual},
+                             {"24+d", &s24d, "clean60", clean60},
+                             {"24+d", &s24d, "roots15001", withRoots(clean, 10)},
+                             {"24+d", &s24d, "clean15001", clean},
+                             {"24+d", &s24d, "manual15001", manual},
+                             {"10024+d", &s10kd, "clean15001", clean}};
   // Lists that once froze the chat: chained roots, many short roots with the disguises on,
   // the hashed form with and without them (the same bytes as the Linux benchmark's).
-  const std::string all = "lookalikes = on\nrepeats = on\nspaced = on\n";
   const Loaded chained = load(module, "chained", chainedRoots(15000));
   const Loaded shortRoots = load(module, "short", randomLines(50000, 2, 3, 43), all);
   WordList lines = randomLines(2u << 20, 4, 12, 44);
