@@ -371,14 +371,12 @@ void DisguiseIndex::find(Workspace& work, std::string_view text, std::size_t edg
 // An entry the index left out holds an earlier one that always masks first, so it never masks,
 // and its occurrences need not be found. The hits' skeleton stretches are joined where they
 // overlap or touch, so that the pieces lie apart and no occurrence is found twice.
-bool DisguiseIndex::exactPieces(Workspace& work, std::size_t n,
-                                std::vector<disguise::Range>& pieces) const {
-  pieces.clear();
-  if (!everywhere_.empty() || n == 0 || work.length != n) return false;
+// So exactPieces(), for a message with hits:
+bool DisguiseIndex::piecesOfHits(Workspace& work, std::size_t n,
+                                 std::vector<disguise::Range>& pieces) const {
   std::vector<disguise::Range>& s = work.shown;
   // Each piece costs a search's setup: beyond one in 256 places (or a quarter of the text
   // covered) one search of the whole is quicker.
-  if (s.empty()) return true;
   if (s.size() > n / 64 + 4 || n < 256) return false;
   const auto byStart = [](const disguise::Range& a, const disguise::Range& b) {
     return a.start < b.start;

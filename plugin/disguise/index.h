@@ -120,7 +120,11 @@ class DisguiseIndex {
   // holds it), into pieces. False when that cannot be said (an entry is tried everywhere, or
   // the skeleton did not cover the whole text) or the pieces would be many or cover much of
   // the text (a search of the whole costs less then).
-  bool exactPieces(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
+  bool exactPieces(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const {
+    pieces.clear();
+    if (!everywhere_.empty() || n == 0 || work.length != n) return false;
+    return work.shown.empty() || piecesOfHits(work, n, pieces);  // no hit: nothing to search
+  }
 
  private:
   struct Entry {
@@ -160,6 +164,7 @@ class DisguiseIndex {
   // One message (index.cpp).
   static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
   static std::size_t farPlaceOf(Workspace& work, std::size_t k, std::size_t n);
+  bool piecesOfHits(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
   static std::size_t nextKept(const Workspace& work, std::size_t p, std::size_t n);
