@@ -26,6 +26,7 @@
 #include "masking/mask.h"
 #include "masking/translit.h"
 #include "search/grams.h"
+#include "search/prefilter.h"
 #include "search_forms.h"
 #include "simd/simd.h"
 #include "skeleton_check.h"
@@ -692,6 +693,68 @@ TEST(MaskWordsDifferential, LargeListsAgree) {
     }
   }
   EXPECT_TRUE(reachedLargeTable) << "no list was large enough for the table out of cache";
+}
+
+// The prefilter marks every place a pattern starts at each level, around its word edges and on
+// a long text, with prefixes of every length up to three from random patterns (the bytes fold:
+// capitals, ё, Latin, punctuation). Its whole-byte kernel (AVX-512) marks no place the nibble
+// kernels do not, and with one pattern it marks just where the pattern's folded prefix stands
+// (in the whole words of a long text, where it runs).
+TEST(Prefilter, MarksEveryStartAndTheWholeByteKernelNoMore) {
+  std::vector<simd::Level> levels;
+  for (const simd::Level l : {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512})
+    if (simd::supported() >= l) levels.push_back(l);
+  if (levels.empty()) GTEST_SKIP() << "no SSSE3 on this processor";
+  std::mt19937 rng(43);
+  const std::string alpha = cp("оеаинтОЕАёЁъ") + "oeO ,.7" + std::string("\x01\xff\x80", 3);
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const auto starts = [](const std::vector<std::string>& patterns, std::string_view text,
+                         std::size_t i) {
+    for (const std::string& p : patterns) {
+      const std::size_t k = std::min<std::size_t>(p.size(), Prefilter::kPrefix);
+      if (i + k <= text.size() && lowerCase(text.substr(i, k)) == p.substr(0, k)) return true;
+    }
+    return false;
+  };
+  for (int round = 0; round < 40; ++round) {
+    std::vector<std::string> patterns(round % 4 == 0 ? 1 : 1 + pick(30));
+    for (std::string& p : patterns) {
+      p.assign(1 + pick(round % 4 == 0 ? 3 : 5), ' ');
+      for (char& c : p) c = alpha[pick(alpha.size())];
+      p = lowerCase(p);
+    }
+    std::vector<Prefilter> filters(levels.size());
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      for (const std::string& p : patterns) filters[l].add(p);
+      filters[l].finish(levels[l], true, cp1251::kFold);
+      ASSERT_EQ(filters[l].level(), levels[l]);
+    }
+    for (const std::size_t n : {1, 2, 3, 4, 63, 64, 65, 66, 67, 127, 128, 129, 130, 15001}) {
+      std::string text(n, ' ');
+      for (char& c : text) c = alpha[pick(alpha.size())];
+      const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+      std::vector<std::vector<uint64_t>> marks(levels.size());
+      for (std::size_t l = 0; l < levels.size(); ++l) filters[l].mark(t, n, marks[l]);
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool start = starts(patterns, text, i);
+        for (std::size_t l = 0; l < levels.size(); ++l) {
+          const bool marked = marks[l][i / 64] >> (i % 64) & 1;
+          ASSERT_TRUE(marked || !start) << "round " << round << ", length " << n << ", place " << i;
+          if (levels[l] == simd::Level::Avx512) {
+            ASSERT_TRUE(!marked || (marks[l - 1][i / 64] >> (i % 64) & 1)) << round << " " << i;
+            // (A short text and a long one's last word go through the nibble kernel.)
+            if (patterns.size() == 1 && n > 1000 && i < (n - 2) / 64 * 64) {
+              ASSERT_EQ(marked, start) << round << " " << i;
+            }
+          } else if (l > 0) {
+            ASSERT_EQ(marked, marks[l - 1][i / 64] >> (i % 64) & 1) << round << " " << i;
+          }
+        }
+      }
+    }
+  }
 }
 
 // The four-letter filter's vector kernel marks exactly the places its plain loop marks, at

@@ -10,6 +10,7 @@ namespace filter {
 namespace {
 
 constexpr std::size_t K = Prefilter::kPrefix;
+constexpr std::size_t kWholeByteWords = 4;  // whole words from which the AVX-512 kernel runs
 
 // Russian letters per thousand letters of text, а to я (ё apart); commonly published figures.
 constexpr double kLetters[32] = {80.1, 15.9, 45.4, 17.0,  29.8, 84.5, 9.4,  16.5, 73.5, 12.1, 34.9,
@@ -116,14 +117,19 @@ void Prefilter::finish(simd::Level level, bool always, const FoldTable& fold, do
     }
     buckets[best] = bestBucket;
     like[best] += bestGain;
+    // The whole-byte sets: just the bytes that fold to the prefix's (any past its end).
+    for (std::size_t p = 0; p < K; ++p)
+      for (unsigned x = 0; x < 256; ++x)
+        if (p >= prefix.size() || fold[x] == static_cast<unsigned char>(prefix[p]))
+          masks_.bytes[p][x] |= uint8_t(1u << best);
   }
   double none = 1;  // the likelihood that no bucket lets a place through
   for (std::size_t b = 0; b < buckets.size(); ++b) {
     none *= 1 - std::min(1.0, like[b]);
     for (std::size_t p = 0; p < K; ++p)
       for (unsigned n = 0; n < 16; ++n) {
-        if (buckets[b][p].lo >> n & 1) lo_[p][n] |= uint8_t(1u << b);
-        if (buckets[b][p].hi >> n & 1) hi_[p][n] |= uint8_t(1u << b);
+        if (buckets[b][p].lo >> n & 1) masks_.lo[p][n] |= uint8_t(1u << b);
+        if (buckets[b][p].hi >> n & 1) masks_.hi[p][n] |= uint8_t(1u << b);
       }
   }
   const double rate = 1 - none;
@@ -167,13 +173,18 @@ void Prefilter::mark(const unsigned char* t, std::size_t n, std::vector<uint64_t
   const std::size_t done = words * 64;
   uint64_t* restMarks = marks.data() + words;
   const std::size_t restWords = all - words;  // 0, 1 or 2
-  if (words > 0) simd::markCandidates(level_, t, words, marks.data(), lo_, hi_);
+  // The whole-byte kernel loads 768 bytes of tables before its first word: below a few words
+  // the nibble kernel is the quicker (a 60-byte line: about 3 ns), and so it is for the rest.
+  const simd::Level nibbles = std::min(level_, simd::Level::Avx2);
+  if (words > 0)
+    simd::markCandidates(words >= kWholeByteWords ? level_ : nibbles, t, words, marks.data(),
+                         masks_);
   if (restWords > 0 && restReadInPlace(t, n, done, restWords)) {
-    simd::markCandidates(level_, t + done, restWords, restMarks, lo_, hi_);
+    simd::markCandidates(nibbles, t + done, restWords, restMarks, masks_);
   } else if (restWords > 0) {
     alignas(32) unsigned char rest[2 * 64 + K] = {};
     std::memcpy(rest, t + done, n - done);
-    simd::markCandidates(level_, rest, restWords, restMarks, lo_, hi_);
+    simd::markCandidates(nibbles, rest, restWords, restMarks, masks_);
   }
   for (std::size_t i = n >= K - 1 ? n - (K - 1) : 0; i < n; ++i)
     marks[i >> 6] |= uint64_t{1} << (i & 63);

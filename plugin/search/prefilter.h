@@ -1,12 +1,15 @@
 // A SIMD prefilter for the automaton of short lists: where in a message a pattern can start,
-// found 16 (SSSE3) or 32 (AVX2) bytes at a time, so that the scan runs the automaton only near
-// those places.
+// found 16 (SSSE3), 32 (AVX2) or 64 (AVX-512) bytes at a time, so that the scan runs the
+// automaton only near those places.
 //
 // Each pattern is known by its first three folded bytes (fewer for a shorter pattern: any byte
 // may follow it). A place is a candidate when its byte and the two after it could be such a
 // prefix: every byte that folds to a prefix byte counts, and the prefixes are kept in eight
-// buckets by nibble masks (pshufb, in simd/kernels.h), so that a candidate may be a false one (the
-// automaton then finds nothing), but a true start is never missed. Three bytes rather than two:
+// buckets by nibble masks (pshufb, in simd/kernels.h; AVX-512 looks up whole bytes instead, in
+// simd/avx512.cpp: the same buckets without the nibbles' false bytes), so that a candidate may
+// be a false one (the automaton then finds nothing), but a true start is never missed. The
+// buckets, and whether the prefilter is on at all, do not depend on the level; only how many
+// false candidates pass does. Three bytes rather than two:
 // in Russian text one first letter of a short list stands at a good share of the places, and
 // each further byte divides that share by far more than the masks' false ones add back
 // (`make bench` prints what the lists measure).
@@ -54,9 +57,8 @@ class Prefilter {
   static double frequency(unsigned char x);
 
  private:
-  // lo[k][n] has bit b when a byte of low nibble n may be byte k of a pattern in bucket b;
-  // hi[k][n] the same for the high nibble.
-  alignas(16) simd::NibbleMasks lo_{}, hi_{};
+  // The buckets' bits at each prefix byte, by nibble and by whole byte (simd.h).
+  alignas(16) simd::CandidateMasks masks_{};
   std::vector<std::string> prefixes_;  // until finish()
   simd::Level level_ = simd::Level::Off;
 };

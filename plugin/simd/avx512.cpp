@@ -1,12 +1,16 @@
-// The skeleton kernel compiled for AVX-512 with byte compression (this file is built with
+// The kernels compiled for AVX-512 with byte compression (this file is built with
 // -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mpopcnt, and reached only where the
-// processor has them all): a word of 64 places a step, its tests as mask registers, the kept
-// keys packed by one compression instead of eight shuffles through tables, the rest of the
-// last word read by a masked load (no copy of it). The masks are combined by mask-register
-// operations and only read out: the 32-bit build holds a 64-bit mask in two registers, and
-// one made there would reach a mask register through memory, a stall on every word. The same
-// skeleton as the other kernels (simd::skeleton), byte for byte: the kernel-agreement test holds
-// them all to the plain loop.
+// processor has them all), a word of 64 places a step:
+// - the prefilter's marks, each byte's buckets looked up whole (two 128-entry permutes and a
+//   blend by its top bit) rather than by its nibbles: the same buckets as AVX2's, without the
+//   places a byte passes at only for sharing nibbles with the bucket's bytes (on Russian
+//   prose with the built-in list, a quarter of the AVX2 kernel's candidates);
+// - the skeleton: its tests as mask registers, the kept keys packed by one compression instead
+//   of eight shuffles through tables, the rest of the last word read by a masked load (no copy
+//   of it). The masks are combined by mask-register operations and only read out: the 32-bit
+//   build holds a 64-bit mask in two registers, and one made there would reach a mask register
+//   through memory, a stall on every word. The same skeleton as the other kernels
+//   (simd::skeleton), byte for byte: the kernel-agreement test holds them all to the plain loop.
 #include "simd/sets.h"
 
 #if defined(__AVX512BW__) && defined(__AVX512VBMI__) && defined(__AVX512VBMI2__)
@@ -25,6 +29,20 @@ __m512i lanes(const uint8_t* p) {
 }
 
 int bitCount(uint64_t x) { return __builtin_popcountll(x); }
+
+// The 256 bytes of one prefix position's sets, in four registers.
+struct ByteTable {
+  __m512i part[4];
+  explicit ByteTable(const uint8_t* bytes) {
+    for (int q = 0; q < 4; ++q) part[q] = _mm512_loadu_si512(bytes + 64 * q);
+  }
+  // The buckets of each of the 64 bytes of v.
+  [[gnu::always_inline]] inline __m512i of(__m512i v) const {
+    const __m512i low = _mm512_permutex2var_epi8(part[0], v, part[1]);
+    const __m512i high = _mm512_permutex2var_epi8(part[2], v, part[3]);
+    return _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), low, high);
+  }
+};
 
 // The permutation that gives each byte the one before it: byte 0 the last of the word before
 // (63 of the first source), byte i > 0 byte i - 1 of the second.
@@ -108,6 +126,18 @@ class WordKeys {
 };
 
 }  // namespace
+
+void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
+                    const uint8_t (&bytes)[kPrefix][256]) {
+  static_assert(kPrefix == 3);
+  const ByteTable first(bytes[0]), second(bytes[1]), third(bytes[2]);
+  for (std::size_t w = 0; w < words; ++w, t += 64) {
+    const __m512i in = _mm512_and_si512(
+        _mm512_and_si512(first.of(_mm512_loadu_si512(t)), second.of(_mm512_loadu_si512(t + 1))),
+        third.of(_mm512_loadu_si512(t + 2)));
+    _store_mask64(reinterpret_cast<__mmask64*>(marks + w), _mm512_test_epi8_mask(in, in));
+  }
+}
 
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars) {

@@ -37,9 +37,11 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
 std::size_t markGrams(const unsigned char* t, std::size_t n, const uint64_t* rows, uint64_t* marks);
 }  // namespace avx2
 
-// AVX-512 with byte compression: the skeleton only (the other kernels run AVX2's there), of
-// all of t, as simd::skeleton makes it.
+// AVX-512 with byte compression: the skeleton, of all of t, as simd::skeleton makes it, and
+// markCandidates() from the masks' whole-byte sets (the other kernels run AVX2's there).
 namespace avx512 {
+void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
+                    const uint8_t (&bytes)[kPrefix][256]);
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars);
 }  // namespace avx512

@@ -209,12 +209,13 @@ bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char*
 }
 
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
-                    const NibbleMasks& lo, const NibbleMasks& hi) {
+                    const CandidateMasks& masks) {
 #ifdef FILTER_SIMD_X86
-  if (level >= Level::Avx2) return avx2::markCandidates(t, words, marks, lo, hi);
-  if (level == Level::Ssse3) return ssse3::markCandidates(t, words, marks, lo, hi);
+  if (level == Level::Avx512) return avx512::markCandidates(t, words, marks, masks.bytes);
+  if (level == Level::Avx2) return avx2::markCandidates(t, words, marks, masks.lo, masks.hi);
+  if (level == Level::Ssse3) return ssse3::markCandidates(t, words, marks, masks.lo, masks.hi);
 #else
-  (void)level, (void)t, (void)lo, (void)hi;
+  (void)level, (void)t, (void)masks;
 #endif
   for (std::size_t w = 0; w < words; ++w) marks[w] = ~uint64_t{0};  // every place
 }

@@ -22,7 +22,7 @@ namespace filter::simd {
 
 // The instruction sets a kernel may use, in order; Off is the plain loop. A kernel asked for a
 // level it has no code for runs the best it has below it. Avx512: AVX2 and AVX-512 with byte
-// compression (BW, VL, VBMI, VBMI2), which the skeleton kernel uses.
+// compression (BW, VL, VBMI, VBMI2), which the skeleton kernel and the prefilter's use.
 enum class Level : uint8_t { Off, Ssse3, Avx2, Avx512 };
 
 // The best level this processor has.
@@ -48,16 +48,24 @@ inline constexpr std::size_t kMaxBytes = 16;
 bool copyMasking(const char* from, std::size_t n, char* to, const unsigned char* bytes,
                  std::size_t count, const std::array<bool, 256>& isOne);
 
-// Nibble masks of the prefilter: byte k of a place (k < kPrefix) may begin a pattern of bucket
-// b when bit b is set both in lo[k][its low nibble] and in hi[k][its high nibble].
+// The prefilter's masks, of its eight buckets (a bit each) at each of the first kPrefix bytes
+// of a place. SSSE3 and AVX2 look a byte up by its nibbles, sixteen entries a shuffle: byte k
+// may begin a pattern of bucket b when bit b is set both in lo[k][its low nibble] and in
+// hi[k][its high nibble], so a byte that only shares its nibbles with the bucket's bytes passes
+// too. AVX-512 looks up a whole byte (two permutes of 128 entries): bit b of bytes[k][the byte]
+// is set exactly for the bucket's own bytes, a subset of the first.
 inline constexpr std::size_t kPrefix = 3;
 using NibbleMasks = uint8_t[kPrefix][16];
+struct CandidateMasks {
+  NibbleMasks lo, hi;
+  uint8_t bytes[kPrefix][256];
+};
 
 // For each of words runs of 64 places from t (t + 64 * words + kPrefix - 1 readable), the
 // places whose kPrefix bytes all fall in one bucket, as the bits of marks[w]. level is Ssse3 or
 // above and one the processor has.
 void markCandidates(Level level, const unsigned char* t, std::size_t words, uint64_t* marks,
-                    const NibbleMasks& lo, const NibbleMasks& hi);
+                    const CandidateMasks& masks);
 
 // The codes of the large lists' filter (grams.h): a byte from 0x40 on stands for its low five
 // bits (a letter and its capital alike), any byte below (spaces, digits, punctuation) for
