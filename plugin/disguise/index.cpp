@@ -88,29 +88,24 @@ void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const 
 }
 
 // Where skeleton character k stands in the message (its length for one past the last).
-// The hits come nearly in order of place, so the 64 places that hold it are found from those
-// of the last one asked for, a few steps at most.
+// The hits come nearly in order of place, so the 64 places that hold it are those of the last
+// one asked for, or the next 64; any other word is found by halving (a walk word by word to
+// it would cost a dependent step per word, over the whole message for a few far hits).
 std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n) {
   if (k >= work.skeleton.size()) return n;
   if (!work.places.empty()) return work.places[k];
+  const std::vector<uint32_t>& before = work.keptBefore;  // kept.size() + 1 counts
   std::size_t w = std::min(work.placeWord, work.kept.size() - 1);
-  while (w > 0 && work.keptBefore[w] > k) --w;
-  while (work.keptBefore[w + 1] <= k) ++w;
-  work.placeWord = w;
-  return 64 * w + selectBit(work.kept[w], k - work.keptBefore[w]);
-}
-
-// The same for a skeleton character far from the last one asked for: its word of 64 places
-// found by halving.
-std::size_t DisguiseIndex::farPlaceOf(Workspace& work, std::size_t k, std::size_t n) {
-  if (k < work.skeleton.size() && work.places.empty()) {
-    const auto& before = work.keptBefore;
-    work.placeWord = static_cast<std::size_t>(
+  if (before[w] > k || (w + 2 < before.size() && before[w + 2] <= k)) {
+    w = static_cast<std::size_t>(
         std::upper_bound(before.begin(),
                          before.begin() + static_cast<std::ptrdiff_t>(work.kept.size()), k) -
         before.begin() - 1);
+  } else if (before[w + 1] <= k) {
+    ++w;
   }
-  return placeOf(work, k, n);
+  work.placeWord = w;
+  return 64 * w + selectBit(work.kept[w], k - before[w]);
 }
 
 // The first kept place after p (n when there is none): the kept places' bits, searched on.
@@ -387,8 +382,8 @@ bool DisguiseIndex::piecesOfHits(Workspace& work, std::size_t n,
     uint32_t end = s[i].end;
     std::size_t j = i + 1;
     for (; j < s.size() && s[j].start <= end; ++j) end = std::max(end, s[j].end);
-    const auto from = static_cast<uint32_t>(farPlaceOf(work, s[i].start, n));
-    const auto to = static_cast<uint32_t>(farPlaceOf(work, end, n));
+    const auto from = static_cast<uint32_t>(placeOf(work, s[i].start, n));
+    const auto to = static_cast<uint32_t>(placeOf(work, end, n));
     pieces.push_back({from, to});
     covered += to - from;
     i = j;

@@ -163,7 +163,6 @@ class DisguiseIndex {
 
   // One message (index.cpp).
   static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
-  static std::size_t farPlaceOf(Workspace& work, std::size_t k, std::size_t n);
   bool piecesOfHits(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
   void buildSkeleton(Workspace& work, std::string_view text) const;
   void findStretches(Workspace& work, std::string_view text) const;
