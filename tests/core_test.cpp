@@ -467,14 +467,15 @@ class GuardedPage {
 
 // The search reads a short rest in place when that stays in the message's last page: a message
 // ending right before an unreadable page, of every length up to a few words of places and in
-// every form, is masked as its copy is, and nothing faults.
+// every form, is masked as its copy is, and nothing faults. (From four whole words on, the
+// AVX-512 prefilter takes the words and the nibble kernel the rest.)
 TEST(MaskWordsAtMemoryEnd, MessageBeforeAnUnreadablePage) {
   GuardedPage page;
   ASSERT_TRUE(page.ok());
   const WordList list = cpList(builtinRootsUtf8());
   std::mt19937 rng(4096);
   const std::string alphabet = cp("хуйбляХУЙ ,.дурак") + "ab*";
-  for (std::size_t n = 1; n <= 200; ++n) {
+  for (std::size_t n = 1; n <= 400; ++n) {
     std::string text(n, ' ');
     for (char& c : text) c = alphabet[rng() % alphabet.size()];
     for (const SearchForm& form : searchForms()) {
