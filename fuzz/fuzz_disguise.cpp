@@ -1,6 +1,7 @@
 // Fuzzes masking with disguises caught against the literal procedure: the first byte says which
-// disguises are on (its low three bits) and whether allow.txt's entries are the list's second
-// half; then an arbitrary list (the bytes before the next zero, cut into lines) and an arbitrary
+// disguises are on (its low three bits), whether allow.txt's entries are the list's second
+// half (bit 3) and whether the skeleton is searched with chains, as long lists' are (bit 4);
+// then an arbitrary list (the bytes before the next zero, cut into lines) and an arbitrary
 // text (the rest). Same text, same flag, in every search form. The literal
 // procedure is slow, so inputs are kept small.
 #include <cstdlib>
@@ -15,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   if (size < 2 || size > 400) return 0;
   const filter::Disguises d{(data[0] & 1) != 0, (data[0] & 2) != 0, (data[0] & 4) != 0};
   const bool withAllow = (data[0] & 8) != 0;
+  const std::size_t chainedBytes = (data[0] & 16) != 0 ? 0 : filter::disguise::kChainedBytes;
   const std::string_view input(reinterpret_cast<const char*>(data) + 1, size - 1);
   const std::size_t zero = input.find('\0');
   if (zero == std::string_view::npos) return 0;
@@ -31,9 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   for (const auto& form : filter::testing::searchForms()) {
     filter::Matcher::Options options = form.options;
     options.disguises = d;
+    options.chainedBytes = chainedBytes;
     const filter::Matcher m(list, options);
     const filter::MaskResult got =
-        withAllow ? filter::AllowList(allowed, filter::cp1251::kFold, filter::AllowList::kPiece, d)
+        withAllow ? filter::AllowList(allowed, filter::cp1251::kFold, filter::AllowList::kPiece, d,
+                                      filter::disguise::kWindow, chainedBytes)
                         .mask(m, text)
                   : m.mask(text);
     if (got.text.size() != text.size() || got.text != expected.text ||

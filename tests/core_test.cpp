@@ -487,21 +487,23 @@ TEST(MaskWordsAtMemoryEnd, MessageBeforeAnUnreadablePage) {
 
 // The disguises' skeleton kernels read a last word's rest in place (a masked load) or from a
 // copy: on a text ending right before an unreadable page, of every length up to a few words,
-// each gives the plain loop's skeleton, and nothing faults.
+// each gives the plain loop's skeleton, the chains' kernels their plain loops' results, and
+// nothing faults.
 TEST(DisguiseSkeletonAtMemoryEnd, TextBeforeAnUnreadablePage) {
   GuardedPage page;
   ASSERT_TRUE(page.ok());
   simd::SkeletonKeys keys{};
   for (int i = 0; i < 32; ++i) keys.latin[i] = static_cast<uint8_t>(simd::kSkeletonLatin + i);
   for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
-  keys.at = simd::kSkeletonAt, keys.yo = simd::kSkeletonYo, keys.dropSeparators = true;
+  keys.at = simd::kSkeletonAt, keys.yo = simd::kSkeletonYo, keys.separator = simd::kSkeletonDrop;
   std::mt19937 rng(4097);
   const std::string alphabet = cp("хуйХУЙ ,.ёё") + "ab*";
   for (std::size_t n = 1; n <= 200; ++n) {
     std::string text(n, ' ');
     for (char& c : text) c = alphabet[rng() % alphabet.size()];
-    expectSkeletonKernelsAgree(reinterpret_cast<const unsigned char*>(page.place(text).data()), n,
-                               keys);
+    const auto* placed = reinterpret_cast<const unsigned char*>(page.place(text).data());
+    expectSkeletonKernelsAgree(placed, n, keys);
+    expectChainKernelsAgree(placed, n, ' ', rng);
   }
 }
 

@@ -42,6 +42,28 @@ MaskResult maskWith(const WordList& list, const Disguises& d, std::string_view t
   return withDisguises(list, d, options).mask(text);
 }
 
+// The search forms, and three of them with the skeleton's chains (disguise/index.h) on the
+// short lists here too.
+const std::vector<SearchForm>& disguiseForms() {
+  static const std::vector<SearchForm> forms = [] {
+    std::vector<SearchForm> all = searchForms();
+    const std::pair<std::string_view, const char*> chained[] = {
+        {"ByteTableSsse3", "ByteTableSsse3Chained"},
+        {"GramFilterAvx2", "GramFilterAvx2Chained"},
+        {"Hashed", "HashedChained"}};
+    for (const auto& [form, name] : chained)
+      for (const SearchForm& f : searchForms())
+        if (f.name == form) {
+          SearchForm c = f;
+          c.name = name;
+          c.options.chainedBytes = 0;
+          all.push_back(c);
+        }
+    return all;
+  }();
+  return forms;
+}
+
 struct DisguiseCase {
   const char* name;
   const char* options;                   // "lrs": lookalikes, repeats, spaced
@@ -133,7 +155,7 @@ const DisguiseCase kDisguiseCases[] = {
 std::vector<std::tuple<DisguiseCase, SearchForm>> allCases() {
   std::vector<std::tuple<DisguiseCase, SearchForm>> out;
   for (const DisguiseCase& c : kDisguiseCases)
-    for (const SearchForm& f : searchForms()) out.emplace_back(c, f);
+    for (const SearchForm& f : disguiseForms()) out.emplace_back(c, f);
   return out;
 }
 
@@ -165,7 +187,7 @@ TEST(DisguiseDifferential, AgreesWithTheLiteralProcedure) {
     const std::string text = word(round % 25 == 0 ? 300 : pick(30));
     const Disguises d = parse(optionSets[round % optionSets.size()]);
     const MaskResult slow = LiteralDisguises(d).mask(text, list);
-    for (const SearchForm& form : searchForms()) {
+    for (const SearchForm& form : disguiseForms()) {
       const MaskResult fast = maskWith(list, d, text, form.options);
       ASSERT_EQ(fast.text, slow.text)
           << form.name << " round " << round << " options " << optionSets[round % optionSets.size()]
@@ -205,17 +227,18 @@ TEST(DisguiseDifferential, EntriesWithStarsAgree) {
 
 // The skeleton's vector kernels give the plain loop's skeleton, places kept, their counts and
 // stars, on any bytes and lengths, and on text of Cyrillic letters, separators and line breaks
-// only, which they take by a way of their own.
+// only, which they take by a way of their own; those of its chains give their plain loops'.
 TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
   std::mt19937 rng(99);
   for (const bool look : {false, true})
-    for (const bool drop : {false, true}) {
+    for (const uint8_t separator :
+         {simd::kSkeletonOther, simd::kSkeletonDrop, simd::kSkeletonSeparator}) {
       simd::SkeletonKeys keys{};
       for (int i = 0; i < 32; ++i)
         keys.latin[i] = static_cast<uint8_t>(look && i % 3 ? 0xE0 + i : simd::kSkeletonLatin + i);
       for (int d = 0; d < 16; ++d) keys.digits[d] = static_cast<uint8_t>(simd::kSkeletonDigits + d);
       keys.at = look ? 0xE0 : simd::kSkeletonAt, keys.yo = look ? 0xE5 : simd::kSkeletonYo;
-      keys.dropSeparators = drop;
+      keys.separator = separator;
       for (const bool russian : {false, true})
         for (const std::size_t n :
              {0, 1, 2, 5, 17, 31, 33, 60, 63, 64, 65, 100, 127, 128, 191, 200, 1000}) {
@@ -224,7 +247,9 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
               russian ? cp("аАбхХёЁяЯ") + " .,-\t\n" : cp("аАбхХёЁ") + "aAxX09@* .,-\t\x01\x98\xA8";
           for (char& c : text)
             c = russian || rng() % 4 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng());
-          expectSkeletonKernelsAgree(reinterpret_cast<const unsigned char*>(text.data()), n, keys);
+          const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+          expectSkeletonKernelsAgree(t, n, keys);
+          expectChainKernelsAgree(t, n, ' ', rng);
         }
     }
 }
@@ -270,8 +295,11 @@ TEST(DisguiseDifferential, AllowListAgreesWithTheLiteralProcedure) {
     const std::string text = word(pick(30));
     const Disguises d = parse(round % 2 ? "lrs" : (round % 3 ? "r" : "s"));
     const MaskResult slow = LiteralDisguises(d).maskAllowing(text, list, allowed);
+    // Every third round with chains, in the allow list's index and the list's.
+    const std::size_t chained = round % 3 == 0 ? 0 : disguise::kChainedBytes;
     const MaskResult fast =
-        AllowList(allowed, cp1251::kFold, AllowList::kPiece, d).mask(withDisguises(list, d), text);
+        AllowList(allowed, cp1251::kFold, AllowList::kPiece, d, disguise::kWindow, chained)
+            .mask(withDisguises(list, d, {.chainedBytes = chained}), text);
     const bool masked = fast.masked;
     ASSERT_EQ(fast.text, slow.text)
         << "round " << round << " list " << ::testing::PrintToString(list) << " allowed "
@@ -378,7 +406,7 @@ TEST(DisguiseDifferential, ExactOccurrencesInALongMessage) {
     }
     const Disguises d = parse(optionSets[round % optionSets.size()]);
     const MaskResult slow = LiteralDisguises(d).mask(text, list);
-    for (const SearchForm& form : searchForms()) {
+    for (const SearchForm& form : disguiseForms()) {
       const Matcher m = withDisguises(list, d, form.options);
       Matcher::Workspace work;
       std::string_view result;

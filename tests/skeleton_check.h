@@ -40,6 +40,38 @@ inline void expectSkeletonKernelsAgree(const unsigned char* t, std::size_t n,
   }
 }
 
+// The kernels of the skeleton's chains over the n bytes at t, against the plain loops: the
+// places of a byte (one of t's, c), and the packing of random places of t, some of them kept as
+// they are.
+template <class Rng>
+void expectChainKernelsAgree(const unsigned char* t, std::size_t n, unsigned char c, Rng& rng) {
+  const std::size_t words = (n + 63) / 64;
+  std::vector<uint64_t> keep(words), asIs(words);
+  for (std::size_t w = 0; w < words; ++w) {
+    keep[w] = (uint64_t{rng()} << 32 | rng()) & (uint64_t{rng()} << 32 | rng());
+    asIs[w] = uint64_t{rng()} << 32 | rng();
+  }
+  if (n % 64 != 0) keep.back() &= (uint64_t{1} << (n % 64)) - 1;
+  std::vector<uint64_t> plainBits(words), bits(words);
+  std::vector<unsigned char> plain(n + 64), packed(n + 64);
+  std::vector<uint32_t> plainBefore(words + 1), before(words + 1);
+  simd::byteBits(simd::Level::Off, t, n, c, plainBits.data());
+  const std::size_t length = simd::packBytes(simd::Level::Off, t, n, keep.data(), asIs.data(),
+                                             simd::kSkeletonNone, plain.data(), plainBefore.data());
+  ASSERT_EQ(plainBefore.back(), length);
+  for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
+    if (level > simd::supported()) continue;
+    simd::byteBits(level, t, n, c, bits.data());
+    EXPECT_EQ(bits, plainBits) << n << " bytes, level " << static_cast<int>(level);
+    ASSERT_EQ(simd::packBytes(level, t, n, keep.data(), asIs.data(), simd::kSkeletonNone,
+                              packed.data(), before.data()),
+              length)
+        << n << " bytes, level " << static_cast<int>(level);
+    EXPECT_TRUE(std::equal(plain.begin(), plain.begin() + length, packed.begin())) << n;
+    EXPECT_EQ(before, plainBefore) << n;
+  }
+}
+
 }  // namespace filter::testing
 
 #endif  // FILTER_TESTS_SKELETON_CHECK_H

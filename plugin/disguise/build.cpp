@@ -16,14 +16,15 @@ using disguise::lookalike;
 
 DisguiseIndex::DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
                              const search::Options& options, const FoldTable& fold, bool allowList,
-                             std::size_t window)
+                             std::size_t window, std::size_t chainedBytes)
     : disguises_(disguises), fold_(fold), window_(std::max<std::size_t>(window, 1)) {
-  chooseSkeletonKeys(options);
   Skeletons skeletons;
   // Counted first, so that nothing grows by doubling (a list of millions would hold twice
   // its size for a moment).
   std::size_t count = 0, bytes = 0;
   eachEntry([&](std::string_view e) { ++count, bytes += e.size(); });
+  chains_ = disguises_.spaced && bytes > chainedBytes;
+  chooseSkeletonKeys(options);
   entries_.reserve(count);
   folded_.reserve(bytes);
   skeletons.at.reserve(3 * count);
@@ -128,9 +129,13 @@ void DisguiseIndex::addEntry(std::string_view e, uint32_t list, Skeletons& skele
   entry.runs = entry.spaceable && collapsedEnd - skeletons.at.back() < entry.size;
   skeletons.at.push_back(static_cast<uint32_t>(collapsedEnd));
   // Spelled out, each character of the entry is one lone character (or run) with separators
-  // between: in the skeleton, each its own.
+  // between: in the skeleton (with chains, in its chains: index.h), each its own key. With
+  // chains, one of two characters is looked for in the skeleton itself, with the separators'
+  // key between them.
   if (!entry.everywhere && disguises_.spaced && entry.spaceable) {
     skeletonOf(text, false, skeletons.text);
+    if (entry.size == 2 && chains_)
+      skeletons.text.insert(skeletons.text.end() - 1, static_cast<char>(simd::kSkeletonSeparator));
     const std::string_view all = skeletons.text;
     if (all.substr(collapsedEnd) ==
         all.substr(skeletons.at[skeletons.at.size() - 2],
@@ -165,7 +170,9 @@ void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
   // With lookalikes a character takes the key of the Cyrillic letter it stands for.
   k.at = look ? lookalike('@') : simd::kSkeletonAt;
   k.yo = look ? lookalike(0xB8) : simd::kSkeletonYo;
-  k.dropSeparators = disguises_.spaced;
+  k.separator = !disguises_.spaced ? simd::kSkeletonOther
+                : chains_          ? simd::kSkeletonSeparator
+                                   : simd::kSkeletonDrop;
   if (look) {
     for (const char c : std::string_view("abcehkmoptxy"))
       k.latin[c & 0x1F] = lookalike(static_cast<unsigned char>(c));
@@ -181,6 +188,7 @@ void DisguiseIndex::chooseSkeletonKeys(const search::Options& options) {
   }
   // The kernels compute the keys of keys_ themselves.
   level_ = same ? simd::usable(options.level) : simd::Level::Off;
+  chainLevel_ = simd::usable(options.level);
   for (int b = 0; b < 256; ++b) {
     const unsigned char f = fold_[b];
     disguising_[b] = (look && lookalike(f) != f) || (disguises_.spaced && isSeparator(f));
@@ -220,6 +228,9 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
       everywhere_.push_back(static_cast<uint32_t>(e));
       continue;
     }
+    if (chains_ && entries_[e].spaceable && entries_[e].size > 2 &&
+        (minSpelled_ == 0 || entries_[e].size < minSpelled_))
+      minSpelled_ = entries_[e].size;
     for (int which = 0; which < 2; ++which)
       if (const std::string_view s = skeletons.of(e, which); !s.empty())
         items.push_back({skeletons.at[3 * e + which], static_cast<uint32_t>(s.size()),
@@ -276,6 +287,9 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
       into.text.append(text(items[i]));
       into.start.push_back(static_cast<uint32_t>(into.text.size()));
       into.kind.push_back(search::Kind::Plain);
+      // A skeleton holding the separators' key stands for separators: its hits always go on.
+      patternAlways_.back() = text(items[i]).find(static_cast<char>(simd::kSkeletonSeparator)) !=
+                              std::string_view::npos;
       for (; i < j; ++i) {
         patternEntries_.push_back(items[i].entry);
         patternAlways_.back() |= entries_[items[i].entry].disguising;
@@ -287,14 +301,17 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
   std::vector<Item>().swap(items);
   std::vector<uint8_t>().swap(marks);
   skeletons = {};
-  buildSearch(search_, patterns, options);
-  buildSearch(runSearch_, runPatterns, options);
+  // With chains the skeleton holds the separators' key, coded as a space: its filter then
+  // lets through what the message's would; without, it holds no byte below kSkeletonStar.
+  const unsigned lowest = chains_ ? 0 : simd::kSkeletonStar;
+  buildSearch(search_, patterns, options, lowest);
+  buildSearch(runSearch_, runPatterns, options, lowest);
 }
 
 // The search over one set of distinct skeletons: the automaton where it fits, else the hashed
 // form.
 void DisguiseIndex::buildSearch(SkeletonSearch& search, search::Entries& patterns,
-                                const search::Options& options) {
+                                const search::Options& options, unsigned lowest) {
   if (patterns.size() == 0) return;
   FoldTable same{};
   for (int b = 0; b < 256; ++b) same[b] = static_cast<unsigned char>(b);
@@ -302,18 +319,20 @@ void DisguiseIndex::buildSearch(SkeletonSearch& search, search::Entries& pattern
   const bool automaton = options.form == search::Form::Automaton ||
                          (options.form == search::Form::Auto && Automaton::fits(patterns));
   if (automaton) {
-    // The four-letter filter lets through more of a skeleton than of the message: a skeleton
-    // holds no spaces, whose code matches no letter. Its table is scanned whole instead when
-    // the filter would let through more than kMaxSkeletonGramRate of a skeleton's places
-    // (10,000 random roots of 3-8 letters, clean 15,001 bytes: the filter at about 7 % took
-    // 10 % longer than the table; 1,000 such roots, at 1 %, 25 % less time).
+    // The four-letter filter lets through more of a skeleton without separators than of the
+    // message: it holds no spaces, whose code matches no letter. Its table is scanned whole
+    // instead when the filter would let through more than kMaxSkeletonGramRate of a skeleton's
+    // places, of which none is below lowest (10,000 random roots of 3-8 letters, clean 15,001
+    // bytes: the filter at about 7 % took 10 % longer than the table; 1,000 such roots, at 1 %,
+    // 25 % less time; with chains, the skeleton's separators' keys let the filter through at
+    // the message's rate, and the 10,000 roots take it).
     constexpr double kMaxSkeletonGramRate = 0.04;
     const search::Entries kept = patterns;
     Automaton& a =
         search.emplace<Automaton>(patterns, contained, same, options.table,
                                   simd::usable(options.level), options.level.has_value());
     if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto &&
-        a.gramPassRate(simd::kSkeletonStar) > kMaxSkeletonGramRate) {
+        a.gramPassRate(lowest) > kMaxSkeletonGramRate) {
       patterns = kept, contained.clear();
       search.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
                                 simd::usable(options.level), options.level.has_value());

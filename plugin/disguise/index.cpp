@@ -26,6 +26,11 @@ void DisguiseIndex::Workspace::releaseLarge() {
   search::releaseIfLarge(kept);
   search::releaseIfLarge(keptBefore);
   search::releaseIfLarge(places);
+  search::releaseIfLarge(separators);
+  search::releaseIfLarge(members);
+  search::releaseIfLarge(chainKept);
+  search::releaseIfLarge(chains);
+  search::releaseIfLarge(chainBefore);
   search::releaseIfLarge(stretches);
   search::releaseIfLarge(sorted);
   search::releaseIfLarge(counting);
@@ -108,6 +113,14 @@ std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n
   return 64 * w + selectBit(work.kept[w], k - before[w]);
 }
 
+// The skeleton character that character c of the chains is.
+std::size_t DisguiseIndex::chainPlace(const Workspace& work, std::size_t c) {
+  const std::vector<uint32_t>& before = work.chainBefore;  // chainKept.size() + 1 counts
+  const auto w = static_cast<std::size_t>(std::upper_bound(before.begin(), before.end() - 1, c) -
+                                          before.begin() - 1);
+  return 64 * w + selectBit(work.chainKept[w], c - before[w]);
+}
+
 // The first kept place after p (n when there is none): the kept places' bits, searched on.
 std::size_t DisguiseIndex::nextKept(const Workspace& work, std::size_t p, std::size_t n) {
   std::size_t w = (p + 1) >> 6;
@@ -172,7 +185,9 @@ bool DisguiseIndex::runsFit(Workspace& work, std::string_view text, const Entry&
 // left out, if any: so a separator stands just before a character, or that character stands
 // together with the one before it (with a key of its own, but for "*" after "*"). Both are
 // told from the byte just before each of the hit's characters, found from the kept places'
-// bits (or the places written out, when hits are many).
+// bits (or the places written out, when hits are many). With chains the skeleton leaves no
+// separator out: its hits are of the first kind (the spelled-out ones are the chains' and, of
+// two characters, those of skeletons holding the separators' key, whose hits always go on).
 void DisguiseIndex::addHit(Workspace& work, std::string_view text, uint32_t pattern,
                            std::size_t start, std::size_t length) const {
   const std::size_t n = text.size();
@@ -203,6 +218,74 @@ void DisguiseIndex::addHit(Workspace& work, std::string_view text, uint32_t patt
     if (entries_[e].runs && !runsFit(work, text, entries_[e], start, length, end)) continue;
     work.stretches.push_back({e, a, static_cast<uint32_t>(b)});
   }
+}
+
+// A hit of skeleton pattern in the chains, length keys long from their character start: each
+// key one character (or run) standing apart, so a spelled-out occurrence of the pattern's
+// entries that have as many characters, which may start in the run of the first.
+void DisguiseIndex::addChainHit(Workspace& work, std::string_view text, uint32_t pattern,
+                                std::size_t start, std::size_t length) const {
+  const std::size_t n = text.size(), k = chainPlace(work, start);
+  const auto a = static_cast<uint32_t>(placeOf(work, k, n));
+  const auto b = static_cast<uint32_t>(placeOf(work, k + 1, n));
+  for (uint32_t i = patternFirst_[pattern]; i < patternFirst_[pattern + 1]; ++i) {
+    const uint32_t e = patternEntries_[i];
+    if (entries_[e].spaceable && entries_[e].size == length) work.stretches.push_back({e, a, b});
+  }
+}
+
+// The skeleton's chains, where spelled-out occurrences show: with spaced, a spelled-out
+// occurrence's characters (or runs) stand in the skeleton one key each with a separator's key
+// between each two, as "x S y S z"; those of three or more have a lone key inside (a separator's
+// key just before it and just after), and end two places either side of one. So the keys of
+// those places, in order, with kSkeletonNone after each chain's last where there is room for
+// it, hold every such occurrence as its keys side by side: of its entry's spelled-out skeleton.
+// (Entries of two characters are looked for in the skeleton itself: every key beside a
+// separator's would be in the chains.) Returns their length.
+std::size_t DisguiseIndex::buildChains(Workspace& work) const {
+  const std::size_t length = work.skeleton.size(), words = (length + 63) / 64;
+  if (minSpelled_ == 0 || length < 5) return 0;
+  const auto* k = reinterpret_cast<const unsigned char*>(work.skeleton.data());
+  // Per word of 64 skeleton characters (and the words past the last, whose places count as
+  // separators' keys, so that they hold no key): s the separators' keys, the lone keys, m the
+  // keys of the chains, kept those and the place after each chain's last key (the next place
+  // not of a chain, unless it is the separator's key before one: the chain going on). One pass,
+  // each word's bits from those of the two after it.
+  std::vector<uint64_t>& s = work.separators;
+  std::vector<uint64_t>& m = work.members;
+  std::vector<uint64_t>& kept = work.chainKept;
+  s.resize(words + 3);
+  m.resize(words);
+  kept.resize(words);
+  s[words] = s[words + 1] = s[words + 2] = ~uint64_t{0};
+  simd::byteBits(chainLevel_, k, length, simd::kSkeletonSeparator, s.data());
+  if (length % 64 != 0) s[words - 1] |= ~uint64_t{0} << (length % 64);  // no key there
+  const auto loneOf = [&](std::size_t w, uint64_t before) {
+    return ~s[w] & (s[w] << 1 | before >> 63) & (s[w] >> 1 | s[w + 1] << 63);
+  };
+  const auto chainOf = [&](std::size_t w, uint64_t lonePrevious, uint64_t lone, uint64_t loneNext) {
+    return (lone | lone << 2 | lonePrevious >> 62 | lone >> 2 | loneNext << 62) & ~s[w];
+  };
+  // lone1, lone2: the lone keys of words w and w + 1; chain0, chain1: the chains' of w - 1, w.
+  uint64_t lone1 = loneOf(0, 0), lone2 = loneOf(1, s[0]);
+  uint64_t chain0 = 0, chain1 = chainOf(0, 0, lone1, lone2);
+  for (std::size_t w = 0; w < words; ++w) {
+    const uint64_t lone3 = loneOf(w + 2, s[w + 1]);
+    const uint64_t chain2 = chainOf(w + 1, lone1, lone2, lone3);
+    const uint64_t after = chain1 << 1 | chain0 >> 63;
+    const uint64_t goesOn = s[w] & (chain1 >> 1 | chain2 << 63);
+    m[w] = chain1;
+    kept[w] = chain1 | (after & ~chain1 & ~goesOn);
+    lone1 = lone2, lone2 = lone3;
+    chain0 = chain1, chain1 = chain2;
+  }
+  if (length % 64 != 0) kept[words - 1] &= (uint64_t{1} << (length % 64)) - 1;
+  if (work.chains.size() < length + 64) work.chains.resize(length + 64);
+  work.chainBefore.resize(words + 1);
+  const std::size_t count = simd::packBytes(
+      chainLevel_, k, length, kept.data(), m.data(), simd::kSkeletonNone,
+      reinterpret_cast<unsigned char*>(work.chains.data()), work.chainBefore.data());
+  return count;
 }
 
 // The stretches where an entry's occurrence that is not exact can start: where its skeleton
@@ -257,6 +340,30 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
     }
   };
   hits(search_, 0, work.skeleton.size(), 0);
+  // Spelled-out occurrences: in the chains, by the same search.
+  if (const std::size_t count = buildChains(work); count > 0) {
+    const std::string_view chains(work.chains.data(), count);
+    work.found.clear();
+    if (const auto* a = std::get_if<Automaton>(&search_)) {
+      // Mostly a few characters (a line's chains): by the table alone, whose walk costs less
+      // then than the four-letter filter's setup.
+      if (count < kShortChains)
+        a->findInTable(chains, work.found, work.search);
+      else
+        a->find(chains, work.found, work.search);
+      for (const search::Occurrence& o : work.found) {
+        const std::size_t end = o.start + a->patternLength(o.pattern);
+        for (uint32_t q = o.pattern; q != search::kNone;
+             q = a->hasChains() ? a->shorter(q) : search::kNone)
+          addChainHit(work, text, q, end - a->patternLength(q), a->patternLength(q));
+      }
+    } else if (const auto* h = std::get_if<HashedSearch>(&search_)) {
+      h->find(chains, work.found, work.search);
+      for (const search::Occurrence& o : work.found)
+        addChainHit(work, text, o.pattern, o.start, h->patternLength(o.pattern));
+    }
+    work.hits += work.found.size();
+  }
   if (std::holds_alternative<std::monostate>(runSearch_)) return;
   // The short collapsed skeletons only where a skeleton character stands for a run (a text
   // character left out that is no separator): each hit holds one such character. The pieces
@@ -267,7 +374,8 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
     if (64 * w + 64 > n) left &= n > 64 * w ? (uint64_t{1} << (n - 64 * w)) - 1 : 0;
     for (; left != 0; left &= left - 1) {
       const int bit = __builtin_ctzll(left);
-      if (keyOf_[t[64 * w + static_cast<std::size_t>(bit)]] == simd::kSkeletonDrop) continue;
+      const uint8_t key = keyOf_[t[64 * w + static_cast<std::size_t>(bit)]];
+      if (key == simd::kSkeletonDrop || key == simd::kSkeletonSeparator) continue;
       // Left out as like the one before it: part of skeleton character m's run.
       const std::size_t m =
           work.keptBefore[w] +

@@ -18,6 +18,15 @@
 // and the short ones (kRunKeys keys or fewer, which hit nearly everywhere) are looked for only
 // around the text's runs. Entries holding "*" (their stars may be those of earlier maskings)
 // and entries without a skeleton of their own are tried everywhere.
+//
+// With chains (spaced, on a list of more than kChainedBytes), the skeleton keeps one key for
+// each run of separators instead of leaving them out, so that no hit runs across words (most
+// of a long list's hits did, and each was a walk of its table) and the four-letter filter, which
+// codes that key as a space, serves the search as it serves the exact one. The spelled-out
+// occurrences then stand as "x S y S z" in it: those of three characters or more are searched in
+// its chains, the keys standing apart around each lone one, packed side by side (index.cpp),
+// by the same search; those of two, which would need every key beside a separator in the
+// chains, in the skeleton itself, as their two keys with the separators' between.
 #ifndef FILTER_PLUGIN_DISGUISE_INDEX_H
 #define FILTER_PLUGIN_DISGUISE_INDEX_H
 
@@ -45,6 +54,14 @@ namespace disguise {
 // message, looking past the edge as far as the word or run it cuts goes.
 inline constexpr std::size_t kWindow = std::size_t{1} << 16;
 
+// With spaced, the lists of more than this many bytes have their skeleton searched with
+// chains (DisguiseIndex). A short list's search lets few hits across words through (a few
+// patterns behind a prefilter or the four-letter filter), and making the chains costs more
+// than it spares: the built-in list (about 100 bytes) and the extended one (about 450) took
+// 15-50 % longer on a 60-byte line with them, and no less on 15,001 bytes; 1,000 random roots
+// (5.5 KB) took 20-40 % less on 15,001 bytes and as long on a line.
+inline constexpr std::size_t kChainedBytes = 2048;
+
 // Where that judging ends: the window (window characters), then the rest of the word or run its
 // edge cuts, as far as window more characters at most; text's length when it is no longer than
 // the window.
@@ -62,10 +79,12 @@ class DisguiseIndex {
   // its own (one that holds an earlier one allows more than it, so none is left out); else the
   // entries that can never mask (they hold an earlier short entry whose occurrences no masking
   // can make) are left out.
-  // window: kWindow, or a smaller one for the tests of its edge.
+  // window: kWindow, or a smaller one for the tests of its edge; chainedBytes:
+  // disguise::kChainedBytes, or 0 for the tests of the chains on short lists.
   DisguiseIndex(const search::EachEntry& eachEntry, const Disguises& disguises,
                 const search::Options& options = {}, const FoldTable& fold = cp1251::kFold,
-                bool allowList = false, std::size_t window = kWindow);
+                bool allowList = false, std::size_t window = kWindow,
+                std::size_t chainedBytes = disguise::kChainedBytes);
 
   bool empty() const { return entries_.empty(); }
   const Disguises& disguises() const { return disguises_; }
@@ -96,8 +115,14 @@ class DisguiseIndex {
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
     std::vector<uint32_t> places;      // per skeleton character its place, when written out
-    std::size_t placeWord = 0;         // else: of kept, where the last place looked up was
-    std::size_t stars = 0;             // in the skeleton's text
+    // Per 64 skeleton characters: those of separators, those of the chains, those the
+    // chains take (theirs, and those that stand between two); the chains, longer than they are
+    // (of no meaning past that), and per 64 skeleton characters how many they took before.
+    std::vector<uint64_t> separators, members, chainKept;
+    std::string chains;
+    std::vector<uint32_t> chainBefore;
+    std::size_t placeWord = 0;  // else: of kept, where the last place looked up was
+    std::size_t stars = 0;      // in the skeleton's text
     struct Stretch {
       uint32_t entry, start, end;
     };
@@ -165,11 +190,15 @@ class DisguiseIndex {
   static std::size_t placeOf(Workspace& work, std::size_t k, std::size_t n);
   bool piecesOfHits(Workspace& work, std::size_t n, std::vector<disguise::Range>& pieces) const;
   void buildSkeleton(Workspace& work, std::string_view text) const;
+  std::size_t buildChains(Workspace& work) const;
+  static std::size_t chainPlace(const Workspace& work, std::size_t c);
   void findStretches(Workspace& work, std::string_view text) const;
   static std::size_t nextKept(const Workspace& work, std::size_t p, std::size_t n);
   bool holdsDisguise(std::string_view text, std::size_t from, std::size_t to) const;
   void addHit(Workspace& work, std::string_view text, uint32_t pattern, std::size_t start,
               std::size_t length) const;
+  void addChainHit(Workspace& work, std::string_view text, uint32_t pattern, std::size_t start,
+                   std::size_t length) const;
   bool runsFit(Workspace& work, std::string_view text, const Entry& entry, std::size_t start,
                std::size_t length, std::size_t end) const;
   void gather(Workspace& work, std::size_t n) const;
@@ -183,13 +212,20 @@ class DisguiseIndex {
   // lookalikes; a separator with spaced).
   std::array<bool, 256> disguising_{};
   simd::Level level_ = simd::Level::Off;
+  simd::Level chainLevel_ = simd::Level::Off;  // of the chains' kernels (any fold table)
   std::vector<Entry> entries_;
   std::vector<uint32_t> everywhere_;  // the entries looked for everywhere
   std::string folded_, mapped_;
   using SkeletonSearch = std::variant<std::monostate, Automaton, HashedSearch>;
   static void buildSearch(SkeletonSearch& search, search::Entries& patterns,
-                          const search::Options& options);
+                          const search::Options& options, unsigned lowest);
   SkeletonSearch search_;
+  // With spaced, on a list of more than chainedBytes: the skeleton keeps a key for each run
+  // of separators, and its chains are searched for the spelled-out occurrences (index.cpp);
+  // minSpelled_, the fewest characters, three or more, of an entry spaced applies to (0: none).
+  bool chains_ = false;
+  uint32_t minSpelled_ = 0;
+  static constexpr std::size_t kShortChains = 64;
   // The short collapsed skeletons of entries with runs (each hit needs a run of two or more
   // characters in the text: runsFit()), apart, searched only around such runs; numbered
   // from runBase_ on.

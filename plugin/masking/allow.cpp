@@ -26,7 +26,7 @@ struct Collected {
 
 AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold, std::size_t piece,
                      const Disguises& disguises, const search::Options& options, std::size_t window,
-                     Scope scope)
+                     Scope scope, std::size_t chainedBytes)
     : scope_(scope), fold_(fold), disguises_(disguises), piece_(std::max<std::size_t>(piece, 1)) {
   Collected all, own;
   std::size_t n = 0;
@@ -35,7 +35,7 @@ AllowList::AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold,
     if (!e.empty()) (i >= scope_.fromLine ? own : all).add(e, i, fold);
   });
   if (disguises_.any())
-    disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true, window);
+    disguised_ = DisguiseIndex(eachEntry, disguises_, options, fold, true, window, chainedBytes);
   // A form drops an entry that contains an earlier one (the automaton) or repeats it (both);
   // here a longer stretch allows more, so the entries go in longest first (then only exact
   // copies are dropped).

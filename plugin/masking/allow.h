@@ -56,19 +56,21 @@ class AllowList {
   AllowList() = default;  // allows nothing
   // From the entries of allow.txt as eachEntry hands them over (empty entries allow nothing).
   // With disguises, an allow entry also occurs disguised, as the list's entries do (and as
-  // they do, only within a message's window; exact occurrences count anywhere).
+  // they do, only within a message's window; exact occurrences count anywhere). chainedBytes
+  // as Matcher::Options has it.
   AllowList(const Matcher::EachEntry& eachEntry, const FoldTable& fold = cp1251::kFold,
             std::size_t piece = kPiece, const Disguises& disguises = {},
             const search::Options& options = {}, std::size_t window = disguise::kWindow,
-            Scope scope = {});
+            Scope scope = {}, std::size_t chainedBytes = disguise::kChainedBytes);
   explicit AllowList(const WordList& entries, const FoldTable& fold = cp1251::kFold,
                      std::size_t piece = kPiece, const Disguises& disguises = {},
-                     std::size_t window = disguise::kWindow)
+                     std::size_t window = disguise::kWindow,
+                     std::size_t chainedBytes = disguise::kChainedBytes)
       : AllowList(
             [&](const Matcher::EntryVisitor& visit) {
               for (const std::string& e : entries) visit(e);
             },
-            fold, piece, disguises, {}, window) {}
+            fold, piece, disguises, {}, window, {}, chainedBytes) {}
 
   bool empty() const { return entries_ == 0; }
 

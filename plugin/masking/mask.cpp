@@ -100,8 +100,8 @@ Matcher::Matcher(const EachEntry& eachEntry, const Options& options, const FoldT
   }  // the folded copy of the list goes before the disguise index is built beside the search
   findStarredRuns();
   if (disguises_.any())
-    disguised_ =
-        DisguiseIndex(eachEntry, disguises_, options.search(), fold_, false, options.window);
+    disguised_ = DisguiseIndex(eachEntry, disguises_, options.search(), fold_, false,
+                               options.window, options.chainedBytes);
 }
 
 // The entries that can mask, folded, one after another, with their kinds; the others only

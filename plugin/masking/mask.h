@@ -75,6 +75,9 @@ class Matcher {
     // Disguised occurrences count within a message's first window characters (the tests of its
     // edge take a small one).
     std::size_t window = disguise::kWindow;
+    // With spaced, lists of more than this many bytes have their skeleton searched with chains
+    // (disguise/index.h); the tests of the chains take 0.
+    std::size_t chainedBytes = disguise::kChainedBytes;
     search::Options search() const { return {form, table, level}; }
   };
 

@@ -82,6 +82,12 @@ class Automaton {
   // Whether any pattern occurs in text.
   bool occursIn(std::string_view text, search::Workspace& work) const;
 
+  // The same as find() by the table alone, whatever the table chosen (with Grams, the one the
+  // filter hands a message to that it would serve badly): for a text so short that the
+  // filter's setup costs more than the walk.
+  void findInTable(std::string_view text, std::vector<search::Occurrence>& found,
+                   search::Workspace& work) const;
+
   // Output chains: the next shorter pattern that is a suffix of pattern q (search::kNone if
   // none). They form a forest; every pattern ending where q ends is q or an ancestor of it.
   bool hasChains() const { return chains_; }

@@ -170,6 +170,14 @@ void Automaton::find(std::string_view text, std::vector<Occurrence>& hits,
   scanTable(t, n, hits, work, table_);
 }
 
+void Automaton::findInTable(std::string_view text, std::vector<Occurrence>& hits,
+                            search::Workspace& work) const {
+  if (table_ != Table::Grams) return find(text, hits, work);
+  if (patternLength_.empty()) return;
+  scanTable(reinterpret_cast<const unsigned char*>(text.data()), text.size(), hits, work,
+            Table::ClassesEightParts);
+}
+
 // The whole text through the table, in parts where it is long enough for them.
 void Automaton::scanTable(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits,
                           search::Workspace& work, Table table) const {

@@ -66,13 +66,13 @@ class WordKeys {
         digits_(lanes(keys.digits)),
         yoKey_(allBytes(keys.yo)),
         atKey_(allBytes(keys.at)),
-        drop_(keys.dropSeparators) {}
+        separatorKey_(allBytes(keys.separator)) {}
 
   [[gnu::always_inline]] inline __m512i of(__m512i v, __mmask64& isStar, std::size_t& stars) const {
     const __m512i classes = _mm512_and_si512(
         _mm512_shuffle_epi8(classLo_, _mm512_and_si512(v, nibble_)),
         _mm512_shuffle_epi8(classHi_, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble_)));
-    const __mmask64 notSeparator = _mm512_testn_epi8_mask(classes, separators_);
+    const __mmask64 separator = _mm512_test_epi8_mask(classes, separatorClass_);
     const __mmask64 yo = _mm512_test_epi8_mask(classes, yoClass_);
     __m512i key;
     // (A compare even where none can be: a mask of zeros made in 32-bit registers would reach
@@ -104,7 +104,7 @@ class WordKeys {
       key = _mm512_mask_mov_epi8(key, isStar, allBytes(kSkeletonStar));
       stars += static_cast<std::size_t>(bitCount(_cvtmask64_u64(isStar)));
     }
-    return drop_ ? _mm512_maskz_mov_epi8(notSeparator, key) : key;
+    return _mm512_mask_mov_epi8(key, separator, separatorKey_);
   }
 
   // The places left out: a dropped separator, or a key like the one before it (never "*").
@@ -118,11 +118,10 @@ class WordKeys {
  private:
   const __m512i nibble_ = allBytes(0x0F), bit5_ = allBytes(0x20);
   const __m512i classLo_ = lanes(kByteClasses.lo), classHi_ = lanes(kByteClasses.hi);
-  const __m512i separators_ = allBytes(ByteClasses::kSeparators);
+  const __m512i separatorClass_ = allBytes(ByteClasses::kSeparators);
   const __m512i yoClass_ = allBytes(ByteClasses::kYo), other_ = allBytes(kSkeletonOther);
   const __m512i afterIndex_ = _mm512_load_si512(kAfter.index);
-  const __m512i latinLo_, latinHi_, digits_, yoKey_, atKey_;
-  const bool drop_;
+  const __m512i latinLo_, latinHi_, digits_, yoKey_, atKey_, separatorKey_;
 };
 
 }  // namespace
@@ -178,6 +177,39 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
   kept[words] = word;
   before[words + 1] = static_cast<uint32_t>(length);
   stars = starCount;
+  return length;
+}
+
+void byteBits(const unsigned char* t, std::size_t n, unsigned char c, uint64_t* bits) {
+  const __m512i wanted = allBytes(c);
+  std::size_t w = 0;
+  for (; 64 * w + 64 <= n; ++w)
+    bits[w] = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + 64 * w), wanted));
+  if (const std::size_t rest = n % 64; rest > 0) {
+    const __mmask64 valid = _cvtu64_mask64((uint64_t{1} << rest) - 1);
+    bits[w] = _cvtmask64_u64(
+        _mm512_mask_cmpeq_epi8_mask(valid, _mm512_maskz_loadu_epi8(valid, t + 64 * w), wanted));
+  }
+}
+
+std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before) {
+  const __m512i others = allBytes(other);
+  std::size_t length = 0;
+  before[0] = 0;
+  const std::size_t words = (n + 63) / 64;
+  for (std::size_t w = 0; w < words; ++w) {
+    // The last word's rest by a masked load (none of it past n; its places are not kept).
+    const __mmask64 valid =
+        _cvtu64_mask64(64 * w + 64 <= n ? ~uint64_t{0} : (uint64_t{1} << (n % 64)) - 1);
+    const __m512i v = _mm512_mask_blend_epi8(_cvtu64_mask64(asIs[w]), others,
+                                             _mm512_maskz_loadu_epi8(valid, t + 64 * w));
+    // At most 64 bytes a word: the store ends within out's room.
+    _mm512_storeu_si512(out + length, _mm512_maskz_compress_epi8(_cvtu64_mask64(keep[w]), v));
+    length += static_cast<std::size_t>(bitCount(keep[w]));
+    before[w + 1] = static_cast<uint32_t>(length);
+  }
   return length;
 }
 

@@ -147,6 +147,33 @@ inline std::size_t pack(const V256& key, uint64_t m, uint8_t* to) {
 }
 #endif
 
+// The bytes of t at the places of the sixteen bits m, each as it is where asIs has its bit and
+// other elsewhere, packed to to; returns how many.
+inline std::size_t packBlend16(__m128i v, unsigned m, unsigned asIs, __m128i other, uint8_t* to) {
+  const __m128i select = _mm_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  const __m128i spread =
+      _mm_shuffle_epi8(_mm_cvtsi32_si128(static_cast<int>(asIs)),
+                       _mm_setr_epi8(0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1));
+  const __m128i mask = _mm_cmpeq_epi8(_mm_and_si128(spread, select), select);
+  return pack16(_mm_or_si128(_mm_and_si128(v, mask), _mm_andnot_si128(mask, other)), m, to);
+}
+
+// simd::packBytes() for the whole words of 64 places of t (n / 64 of them).
+inline std::size_t packBytesWith(const unsigned char* t, std::size_t n, const uint64_t* keep,
+                                 const uint64_t* asIs, unsigned char other, unsigned char* out,
+                                 uint32_t* before) {
+  const __m128i others = _mm_set1_epi8(static_cast<char>(other));
+  std::size_t length = 0;
+  for (std::size_t w = 0; w < n / 64; ++w) {
+    for (std::size_t b = 0; b < 64; b += 16)
+      length += packBlend16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t + 64 * w + b)),
+                            static_cast<unsigned>(keep[w] >> b) & 0xFFFF,
+                            static_cast<unsigned>(asIs[w] >> b) & 0xFFFF, others, out + length);
+    before[w + 1] = static_cast<uint32_t>(length);
+  }
+  return length;
+}
+
 // The skeleton of the whole words of 64 places of t (n / 64 of them), as simd::skeleton makes
 // it, after the key last (kSkeletonNone: none), which is then the last key of those words;
 // before[w + 1]: its length after word w.
@@ -161,6 +188,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
   const V classLo = V::loadMasks(kByteClasses.lo), classHi = V::loadMasks(kByteClasses.hi);
   const V separators = V::all(ByteClasses::kSeparators), yoClass = V::all(ByteClasses::kYo);
   const V zero = V::zero(), star = V::all('*'), drop = V::all(static_cast<char>(kSkeletonDrop));
+  const V separatorKey = V::all(static_cast<char>(keys.separator));
   const uint64_t blockBits = (uint64_t{1} << W) - 1;
   V previous = V::all(static_cast<char>(last));
   std::size_t length = 0, starCount = 0;
@@ -180,7 +208,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
         // (0) is no other byte's.
         key = V::blend(zero.greater(v), v | bit5, V::all(kSkeletonOther));
         key = V::blend(yo, V::all(static_cast<char>(keys.yo)), key);
-        if (keys.dropSeparators) key = key & notSeparator;
+        key = V::blend(notSeparator, key, separatorKey);
         left = (key.equal(drop) | key.equal(key.after(previous))).bits();
       } else {
         const V five = v & low5;
@@ -197,7 +225,7 @@ std::size_t skeletonWith(const unsigned char* t, std::size_t n, const SkeletonKe
         key = V::blend(v.equal(V::all('@')), V::all(static_cast<char>(keys.at)), key);
         key = V::blend(yo, V::all(static_cast<char>(keys.yo)), key);
         key = V::blend(isStar, V::all(kSkeletonStar), key);
-        if (keys.dropSeparators) key = key & notSeparator;
+        key = V::blend(notSeparator, key, separatorKey);
         left = (key.equal(drop) | key.equal(key.after(previous)).andNot(isStar)).bits();
         for (uint64_t starBits = isStar.bits(); starBits != 0; starBits >>= 8)
           starCount += kPack.count[starBits & 0xFF];

@@ -23,6 +23,11 @@ void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsign
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars,
                      unsigned& last);
+// packBytes() for the whole words of 64 places of t (n / 64 of them), before[w + 1] after
+// word w; returns how many it packed (AVX2 runs it too: the packing is by sixteen bytes).
+std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before);
 }  // namespace ssse3
 
 namespace avx2 {
@@ -37,9 +42,14 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
 std::size_t markGrams(const unsigned char* t, std::size_t n, const uint64_t* rows, uint64_t* marks);
 }  // namespace avx2
 
-// AVX-512 with byte compression: the skeleton, of all of t, as simd::skeleton makes it, and
-// markCandidates() from the masks' whole-byte sets (the other kernels run AVX2's there).
+// AVX-512 with byte compression: the skeleton, of all of t, as simd::skeleton makes it,
+// markCandidates() from the masks' whole-byte sets (the other kernels run AVX2's there), and
+// byteBits() and packBytes() of all of t.
 namespace avx512 {
+void byteBits(const unsigned char* t, std::size_t n, unsigned char c, uint64_t* bits);
+std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before);
 void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
                     const uint8_t (&bytes)[kPrefix][256]);
 std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,

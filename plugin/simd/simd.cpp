@@ -266,7 +266,7 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
 
 uint8_t skeletonKey(const SkeletonKeys& keys, unsigned char b) {
   if (b == '*') return kSkeletonStar;
-  if (keys.dropSeparators && text::isSeparator(b)) return kSkeletonDrop;
+  if (text::isSeparator(b)) return keys.separator;
   if (b >= 0xC0) return b | 0x20;
   if (b == 0xA8 || b == 0xB8) return keys.yo;
   if (b == '@') return keys.at;
@@ -313,6 +313,54 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
   (void)level, (void)keys;
 #endif
   return skeletonPlain(keyOf, t, n, out, kept, before, stars);
+}
+
+void byteBits(Level level, const unsigned char* t, std::size_t n, unsigned char c, uint64_t* bits) {
+  std::size_t i = 0;
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx512) return avx512::byteBits(t, n, c, bits);
+  if (level != Level::Off) {
+    const V128 wanted = V128::all(static_cast<char>(c));
+    for (; i + 64 <= n; i += 64) {
+      uint64_t word = 0;
+      for (std::size_t b = 0; b < 64; b += 16)
+        word |= V128::load(t + i + b).equal(wanted).bits() << b;
+      bits[i / 64] = word;
+    }
+  }
+#else
+  (void)level;
+#endif
+  for (; i < n; i += 64) {
+    uint64_t word = 0;
+    for (std::size_t k = i; k < std::min(n, i + 64); ++k) word |= uint64_t{t[k] == c} << (k - i);
+    bits[i / 64] = word;
+  }
+}
+
+std::size_t packBytes(Level level, const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before) {
+  std::size_t length = 0, w = 0;
+  before[0] = 0;
+#ifdef FILTER_SIMD_X86
+  if (level == Level::Avx512) return avx512::packBytes(t, n, keep, asIs, other, out, before);
+  if (level != Level::Off) {
+    length = ssse3::packBytes(t, n, keep, asIs, other, out, before);
+    w = n / 64;
+  }
+#else
+  (void)level;
+#endif
+  // The rest (all, at level Off): place by place.
+  for (; w < (n + 63) / 64; ++w) {
+    for (uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
+      const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
+      out[length++] = asIs[w] >> bit & 1 ? t[64 * w + bit] : other;
+    }
+    before[w + 1] = static_cast<uint32_t>(length);
+  }
+  return length;
 }
 
 }  // namespace filter::simd

@@ -93,22 +93,24 @@ void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned cha
                 const std::array<unsigned char, 256>& table);
 
 // The skeleton of a text for the disguised search (disguise/rules.h): every byte through a coarse
-// key, separators left out (when asked), and a byte whose key is that of the byte just before
-// it left out too ("*" never is). Keys: a Cyrillic letter А-я its small letter (а-я, 0xE0 on);
-// a Latin letter latin[its low five bits]; a digit digits[its low nibble]; "@" at; Ё and ё yo;
-// "*" kSkeletonStar; a separator kSkeletonDrop when dropSeparators; any other byte
-// kSkeletonOther. Every key that stays in a skeleton is 0x40 or more, where the four-letter
-// filter (search/grams.h) codes a byte by its low five bits, so that the filter serves the
-// skeleton search as it serves the exact one (a Cyrillic key has its letter's code);
-// kSkeletonNone, the key before the first byte, is no key.
+// key, and a byte whose key is that of the byte just before it left out ("*" never is), so that
+// a run of one key stands once; separators keyed kSkeletonDrop are left out too. Keys: a
+// Cyrillic letter А-я its small letter (а-я, 0xE0 on); a Latin letter latin[its low five bits];
+// a digit digits[its low nibble]; "@" at; Ё and ё yo; "*" kSkeletonStar; a separator separator
+// (kSkeletonDrop, kSkeletonSeparator, so that a run of them, however mixed, stands once, or
+// kSkeletonOther); any other byte kSkeletonOther. Every key that stays in a skeleton but
+// kSkeletonSeparator is 0x40 or more, where the four-letter filter (search/grams.h) codes a
+// byte by its low five bits, so that the filter serves the skeleton search as it serves the
+// exact one (a Cyrillic key has its letter's code, kSkeletonSeparator that of a space);
+// kSkeletonNone, the key before the first byte, is no key (and stands between two chains of a
+// skeleton, disguise/index.h).
 inline constexpr uint8_t kSkeletonStar = 0x40, kSkeletonOther = 0x41, kSkeletonAt = 0x42,
                          kSkeletonYo = 0x43, kSkeletonLatin = 0x60, kSkeletonDigits = 0x50,
-                         kSkeletonDrop = 0x00, kSkeletonNone = 0x01;
+                         kSkeletonSeparator = 0x20, kSkeletonDrop = 0x00, kSkeletonNone = 0x01;
 struct SkeletonKeys {
   uint8_t latin[32];
   uint8_t digits[16];
-  uint8_t at, yo;
-  bool dropSeparators;
+  uint8_t at, yo, separator;
 };
 
 // The key of one byte, as above.
@@ -124,6 +126,19 @@ using KeyTable = std::array<uint8_t, 256>;
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
                      std::size_t& stars);
+
+// Sets bits[w] to the places among the 64 from 64 * w of the n bytes at t that hold c, for
+// each of the (n + 63) / 64 words. level is one the processor has.
+void byteBits(Level level, const unsigned char* t, std::size_t n, unsigned char c, uint64_t* bits);
+
+// Packs the bytes of the n at t that stand at the places of keep (a word per 64 places,
+// (n + 63) / 64 of them, no place past n) to out, in order: those also among the places of asIs
+// as they are, the others as other. before[w] gets how many come before word w ((n + 63) / 64
+// + 1 counts, the last of them all, which it returns). out has room for n + 64 bytes; no byte
+// past n is read. level is one the processor has.
+std::size_t packBytes(Level level, const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before);
 
 }  // namespace filter::simd
 

@@ -22,5 +22,11 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
   return skeletonWith<V128>(t, n, keys, out, kept, before, stars, last);
 }
 
+std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* keep,
+                      const uint64_t* asIs, unsigned char other, unsigned char* out,
+                      uint32_t* before) {
+  return packBytesWith(t, n, keep, asIs, other, out, before);
+}
+
 }  // namespace filter::simd::ssse3
 #endif
