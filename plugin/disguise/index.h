@@ -58,8 +58,9 @@ inline constexpr std::size_t kWindow = std::size_t{1} << 16;
 // chains (DisguiseIndex). A short list's search lets few hits across words through (a few
 // patterns behind a prefilter or the four-letter filter), and making the chains costs more
 // than it spares: the built-in list (about 100 bytes) and the extended one (about 450) took
-// 15-50 % longer on a 60-byte line with them, and no less on 15,001 bytes; 1,000 random roots
-// (5.5 KB) took 20-40 % less on 15,001 bytes and as long on a line.
+// 15-50 % longer on a 60-byte line with them, and no less on 15,001 bytes; with 10,000 random
+// roots a clean 15,001 bytes took a third less, with 1,000 up to as much less, and a 60-byte
+// line about as long.
 inline constexpr std::size_t kChainedBytes = 2048;
 
 // Where that judging ends: the window (window characters), then the rest of the word or run its
@@ -115,14 +116,14 @@ class DisguiseIndex {
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
     std::vector<uint32_t> places;      // per skeleton character its place, when written out
+    std::size_t placeWord = 0;         // else: of kept, where the last place looked up was
+    std::size_t stars = 0;             // in the skeleton's text
     // Per 64 skeleton characters: those of separators, those of the chains, those the
     // chains take (theirs, and those that stand between two); the chains, longer than they are
     // (of no meaning past that), and per 64 skeleton characters how many they took before.
     std::vector<uint64_t> separators, members, chainKept;
     std::string chains;
     std::vector<uint32_t> chainBefore;
-    std::size_t placeWord = 0;  // else: of kept, where the last place looked up was
-    std::size_t stars = 0;      // in the skeleton's text
     struct Stretch {
       uint32_t entry, start, end;
     };
