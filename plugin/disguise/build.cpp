@@ -228,9 +228,7 @@ void DisguiseIndex::buildSkeletonSearch(Skeletons& skeletons, const search::Opti
       everywhere_.push_back(static_cast<uint32_t>(e));
       continue;
     }
-    if (chains_ && entries_[e].spaceable && entries_[e].size > 2 &&
-        (minSpelled_ == 0 || entries_[e].size < minSpelled_))
-      minSpelled_ = entries_[e].size;
+    spelledChains_ |= chains_ && entries_[e].spaceable && entries_[e].size > 2;
     for (int which = 0; which < 2; ++which)
       if (const std::string_view s = skeletons.of(e, which); !s.empty())
         items.push_back({skeletons.at[3 * e + which], static_cast<uint32_t>(s.size()),

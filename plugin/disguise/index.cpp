@@ -244,7 +244,7 @@ void DisguiseIndex::addChainHit(Workspace& work, std::string_view text, uint32_t
 // separator's would be in the chains.) Returns their length.
 std::size_t DisguiseIndex::buildChains(Workspace& work) const {
   const std::size_t length = work.skeleton.size(), words = (length + 63) / 64;
-  if (minSpelled_ == 0 || length < 5) return 0;
+  if (!spelledChains_ || length < 5) return 0;  // (a chain of three is five keys)
   const auto* k = reinterpret_cast<const unsigned char*>(work.skeleton.data());
   // Per word of 64 skeleton characters (and the words past the last, whose places count as
   // separators' keys, so that they hold no key): s the separators' keys, the lone keys, m the

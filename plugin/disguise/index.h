@@ -223,9 +223,9 @@ class DisguiseIndex {
   SkeletonSearch search_;
   // With spaced, on a list of more than chainedBytes: the skeleton keeps a key for each run
   // of separators, and its chains are searched for the spelled-out occurrences (index.cpp);
-  // minSpelled_, the fewest characters, three or more, of an entry spaced applies to (0: none).
-  bool chains_ = false;
-  uint32_t minSpelled_ = 0;
+  // spelledChains_: some entry of three characters or more that spaced applies to, whose
+  // spelled-out occurrences the chains hold (one of two is looked for in the skeleton).
+  bool chains_ = false, spelledChains_ = false;
   static constexpr std::size_t kShortChains = 64;
   // The short collapsed skeletons of entries with runs (each hit needs a run of two or more
   // characters in the text: runsFit()), apart, searched only around such runs; numbered
