@@ -485,10 +485,10 @@ TEST(MaskWordsAtMemoryEnd, MessageBeforeAnUnreadablePage) {
   }
 }
 
-// The disguises' skeleton kernels read a last word's rest in place (a masked load) or from a
-// copy: on a text ending right before an unreadable page, of every length up to a few words,
-// each gives the plain loop's skeleton, the chains' kernels their plain loops' results, and
-// nothing faults.
+// The disguises' skeleton and fold kernels read a last word's rest in place (a masked load)
+// or from a copy: on a text ending right before an unreadable page, of every length up to a few
+// words, each gives the plain loop's skeleton (and fold), the chains' kernels their plain
+// loops' results, and nothing faults.
 TEST(DisguiseSkeletonAtMemoryEnd, TextBeforeAnUnreadablePage) {
   GuardedPage page;
   ASSERT_TRUE(page.ok());
@@ -504,6 +504,13 @@ TEST(DisguiseSkeletonAtMemoryEnd, TextBeforeAnUnreadablePage) {
     const auto* placed = reinterpret_cast<const unsigned char*>(page.place(text).data());
     expectSkeletonKernelsAgree(placed, n, keys);
     expectChainKernelsAgree(placed, n, ' ', rng);
+    for (const simd::Level level : {simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
+      if (level > simd::supported()) continue;
+      std::string folded(n, '\0');
+      simd::foldCp1251(level, placed, n, reinterpret_cast<unsigned char*>(folded.data()),
+                       cp1251::kFold);
+      EXPECT_EQ(folded, lowerCase(text)) << n << " " << static_cast<int>(level);
+    }
   }
 }
 

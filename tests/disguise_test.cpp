@@ -257,14 +257,15 @@ TEST(DisguiseSkeleton, KernelsAgreeWithThePlainLoop) {
 // The vector folding gives the table's, on any bytes and lengths.
 TEST(DisguiseSkeleton, FoldingAgreesWithTheTable) {
   std::mt19937 rng(98);
-  for (const std::size_t n : {0, 1, 15, 16, 33, 64, 100, 1000}) {
+  for (const std::size_t n : {0, 1, 15, 16, 33, 63, 64, 65, 100, 128, 1000}) {
     for (const bool anyByte : {false, true}) {
       std::string text(n, ' ');
       const std::string alphabet = cp("аАяЯёЁхХ") + "aAzZ@ .";
       for (char& c : text)
         c = anyByte ? static_cast<char>(rng()) : alphabet[rng() % alphabet.size()];
       const auto* t = reinterpret_cast<const unsigned char*>(text.data());
-      for (const simd::Level level : {simd::Level::Off, simd::Level::Ssse3, simd::Level::Avx2}) {
+      for (const simd::Level level :
+           {simd::Level::Off, simd::Level::Ssse3, simd::Level::Avx2, simd::Level::Avx512}) {
         if (level > simd::supported()) continue;
         std::string folded(n, '\0');
         simd::foldCp1251(level, t, n, reinterpret_cast<unsigned char*>(folded.data()),

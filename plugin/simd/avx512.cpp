@@ -1,20 +1,24 @@
 // The kernels compiled for AVX-512 with byte compression (this file is built with
 // -mavx512bw -mavx512vl -mavx512vbmi -mavx512vbmi2 -mpopcnt, and reached only where the
-// processor has them all), a word of 64 places a step:
-// - the prefilter's marks, each byte's buckets looked up whole (two 128-entry permutes and a
-//   blend by its top bit) rather than by its nibbles: the same buckets as AVX2's, without the
-//   places a byte passes at only for sharing nibbles with the bucket's bytes (on Russian
-//   prose with the built-in list, a quarter of the AVX2 kernel's candidates);
-// - the skeleton: its tests as mask registers, the kept keys packed by one compression instead
-//   of eight shuffles through tables, the rest of the last word read by a masked load (no copy
-//   of it). The masks are combined by mask-register operations and only read out: the 32-bit
-//   build holds a 64-bit mask in two registers, and one made there would reach a mask register
-//   through memory, a stall on every word. The same skeleton as the other kernels
-//   (simd::skeleton), byte for byte: the kernel-agreement test holds them all to the plain loop.
+// processor has them all), a word of 64 places a step. Each byte's value in a table of 256 is
+// looked up whole: two 128-entry permutes and a blend by its top bit.
+// - the prefilter's marks, each byte's buckets: the same buckets as AVX2's, without the places
+//   a byte passes at only for sharing nibbles with the bucket's bytes (on Russian prose with
+//   the built-in list, a quarter of the AVX2 kernel's candidates);
+// - the fold, any table's, without a branch;
+// - the skeleton: each byte's key from the key table, its tests as mask registers, the kept
+//   keys packed by one compression instead of eight shuffles through tables, the rest of the
+//   last word read by a masked load (no copy of it). The masks are combined by mask-register
+//   operations and only read out: the 32-bit build holds a 64-bit mask in two registers, and
+//   one made there would reach a mask register through memory, a stall on every word. The same
+//   skeleton as the other kernels (simd::skeleton), byte for byte: the kernel-agreement test
+//   holds them all to the plain loop. (The keys looked up cost a third less than computing
+//   them from their classes, as the narrower kernels do: 15,001 bytes of Russian prose took
+//   about 1.0 us against 1.5.)
 #include "simd/sets.h"
 
 #if defined(__AVX512BW__) && defined(__AVX512VBMI__) && defined(__AVX512VBMI2__)
-#include "simd/kernels.h"
+#include <immintrin.h>
 
 namespace filter::simd::avx512 {
 
@@ -22,21 +26,16 @@ namespace {
 
 __m512i allBytes(uint8_t c) { return _mm512_set1_epi8(static_cast<char>(c)); }
 
-// Sixteen bytes at p in each of the four lanes (the lookups are per lane).
-__m512i lanes(const uint8_t* p) {
-  // (The zeroing form: GCC 12 warns of the undefined register the plain one starts from.)
-  return _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-}
-
 int bitCount(uint64_t x) { return __builtin_popcountll(x); }
 
-// The 256 bytes of one prefix position's sets, in four registers.
+// A table of a byte for each byte (a prefix position's sets, a fold, the skeleton's keys), in
+// four registers.
 struct ByteTable {
   __m512i part[4];
   explicit ByteTable(const uint8_t* bytes) {
     for (int q = 0; q < 4; ++q) part[q] = _mm512_loadu_si512(bytes + 64 * q);
   }
-  // The buckets of each of the 64 bytes of v.
+  // The table's byte for each of the 64 bytes of v.
   [[gnu::always_inline]] inline __m512i of(__m512i v) const {
     const __m512i low = _mm512_permutex2var_epi8(part[0], v, part[1]);
     const __m512i high = _mm512_permutex2var_epi8(part[2], v, part[3]);
@@ -56,72 +55,22 @@ constexpr AfterIndex kAfter = [] {
   return a;
 }();
 
-// The keys of a word of 64 places, and which of them hold "*" (counted into stars), for the
-// keys and classes it was made with. Always inlined: its constants then stay in registers.
-class WordKeys {
+// The places of a word of the skeleton's keys kept (of those in valid): those whose key is not
+// kSkeletonDrop nor like the one before it ("*" always kept); the word's stars counted into
+// stars. Always inlined, as ByteTable::of.
+class KeptPlaces {
  public:
-  explicit WordKeys(const SkeletonKeys& keys)
-      : latinLo_(lanes(keys.latin)),
-        latinHi_(lanes(keys.latin + 16)),
-        digits_(lanes(keys.digits)),
-        yoKey_(allBytes(keys.yo)),
-        atKey_(allBytes(keys.at)),
-        separatorKey_(allBytes(keys.separator)) {}
-
-  [[gnu::always_inline]] inline __m512i of(__m512i v, __mmask64& isStar, std::size_t& stars) const {
-    const __m512i classes = _mm512_and_si512(
-        _mm512_shuffle_epi8(classLo_, _mm512_and_si512(v, nibble_)),
-        _mm512_shuffle_epi8(classHi_, _mm512_and_si512(_mm512_srli_epi16(v, 4), nibble_)));
-    const __mmask64 separator = _mm512_test_epi8_mask(classes, separatorClass_);
-    const __mmask64 yo = _mm512_test_epi8_mask(classes, yoClass_);
-    __m512i key;
-    // (A compare even where none can be: a mask of zeros made in 32-bit registers would reach
-    // its mask register through memory.)
-    isStar = _mm512_cmpeq_epi8_mask(v, allBytes('*'));
-    const __mmask64 known = _mm512_test_epi8_mask(classes, classes);
-    if (_kortestc_mask64_u8(known, known)) {
-      // Only Cyrillic letters, separators, line breaks and ё (as in the other kernels).
-      key = _mm512_mask_blend_epi8(_mm512_movepi8_mask(v), other_, _mm512_or_si512(v, bit5_));
-      key = _mm512_mask_blend_epi8(yo, key, yoKey_);
-    } else {
-      const __m512i five = _mm512_and_si512(v, allBytes(0x1F));
-      const __m512i lower = _mm512_or_si512(v, bit5_);
-      const __mmask64 cyrillic = _mm512_cmpge_epu8_mask(v, allBytes(0xC0));
-      const __mmask64 latinLetter = _mm512_mask_cmple_epu8_mask(
-          _mm512_cmpge_epu8_mask(lower, allBytes(0x61)), lower, allBytes(0x7A));
-      const __m512i latin =
-          _mm512_mask_blend_epi8(_mm512_test_epi8_mask(five, allBytes(0x10)),
-                                 _mm512_shuffle_epi8(latinLo_, _mm512_and_si512(five, nibble_)),
-                                 _mm512_shuffle_epi8(latinHi_, _mm512_and_si512(five, nibble_)));
-      const __mmask64 digit =
-          _mm512_mask_cmple_epu8_mask(_mm512_cmpge_epu8_mask(v, allBytes('0')), v, allBytes('9'));
-      key = _mm512_mask_mov_epi8(other_, cyrillic, lower);
-      key = _mm512_mask_mov_epi8(key, latinLetter, latin);
-      key = _mm512_mask_mov_epi8(key, digit,
-                                 _mm512_shuffle_epi8(digits_, _mm512_and_si512(v, nibble_)));
-      key = _mm512_mask_mov_epi8(key, _mm512_cmpeq_epi8_mask(v, allBytes('@')), atKey_);
-      key = _mm512_mask_mov_epi8(key, yo, yoKey_);
-      key = _mm512_mask_mov_epi8(key, isStar, allBytes(kSkeletonStar));
-      stars += static_cast<std::size_t>(bitCount(_cvtmask64_u64(isStar)));
-    }
-    return _mm512_mask_mov_epi8(key, separator, separatorKey_);
-  }
-
-  // The places left out: a dropped separator, or a key like the one before it (never "*").
-  [[gnu::always_inline]] inline __mmask64 left(__m512i key, __m512i previous,
-                                               __mmask64 isStar) const {
+  [[gnu::always_inline]] inline __mmask64 of(__m512i v, __m512i key, __m512i previous,
+                                             __mmask64 valid, std::size_t& stars) const {
+    const __mmask64 notStar = _mm512_mask_cmpneq_epi8_mask(valid, v, star_);
+    stars += static_cast<std::size_t>(bitCount(_cvtmask64_u64(_kandn_mask64(notStar, valid))));
     const __m512i after = _mm512_permutex2var_epi8(previous, afterIndex_, key);
-    return _kor_mask64(_mm512_cmpeq_epi8_mask(key, _mm512_setzero_si512()),
-                       _mm512_mask_cmpeq_epi8_mask(_knot_mask64(isStar), key, after));
+    return _kandn_mask64(_mm512_mask_cmpeq_epi8_mask(notStar, key, after),
+                         _mm512_mask_test_epi8_mask(valid, key, key));
   }
 
  private:
-  const __m512i nibble_ = allBytes(0x0F), bit5_ = allBytes(0x20);
-  const __m512i classLo_ = lanes(kByteClasses.lo), classHi_ = lanes(kByteClasses.hi);
-  const __m512i separatorClass_ = allBytes(ByteClasses::kSeparators);
-  const __m512i yoClass_ = allBytes(ByteClasses::kYo), other_ = allBytes(kSkeletonOther);
-  const __m512i afterIndex_ = _mm512_load_si512(kAfter.index);
-  const __m512i latinLo_, latinHi_, digits_, yoKey_, atKey_, separatorKey_;
+  const __m512i afterIndex_ = _mm512_load_si512(kAfter.index), star_ = allBytes('*');
 };
 
 }  // namespace
@@ -138,17 +87,29 @@ void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
   }
 }
 
-std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
+void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsigned char* table) {
+  const ByteTable folded(table);
+  std::size_t i = 0;
+  for (; i + 64 <= n; i += 64) _mm512_storeu_si512(to + i, folded.of(_mm512_loadu_si512(t + i)));
+  if (i < n) {
+    const __mmask64 valid = _cvtu64_mask64((uint64_t{1} << (n - i)) - 1);
+    _mm512_mask_storeu_epi8(to + i, valid, folded.of(_mm512_maskz_loadu_epi8(valid, t + i)));
+  }
+}
+
+std::size_t skeleton(const unsigned char* t, std::size_t n, const uint8_t* keyOf,
                      unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars) {
-  const WordKeys wordKeys(keys);
+  const ByteTable keys(keyOf);
+  const KeptPlaces places;
   __m512i previous = allBytes(kSkeletonNone);
   std::size_t length = 0, starCount = 0;
+  const __mmask64 all = _cvtu64_mask64(~uint64_t{0});
   before[0] = 0;
   const std::size_t words = n / 64;
   for (std::size_t w = 0; w < words; ++w) {
-    __mmask64 isStar;
-    const __m512i key = wordKeys.of(_mm512_loadu_si512(t + 64 * w), isStar, starCount);
-    const __mmask64 keep = _knot_mask64(wordKeys.left(key, previous, isStar));
+    const __m512i v = _mm512_loadu_si512(t + 64 * w);
+    const __m512i key = keys.of(v);
+    const __mmask64 keep = places.of(v, key, previous, all, starCount);
     previous = key;
     // At most 64 kept places a word: the store ends within the word's own 64.
     _mm512_storeu_si512(out + length, _mm512_maskz_compress_epi8(keep, key));
@@ -157,17 +118,14 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
     kept[w] = word;
     before[w + 1] = static_cast<uint32_t>(length);
   }
-  // The rest of the last word through a masked load, which reads none of the bytes past n
-  // (they come as zeros, whose keys only follow the real ones, and are left out); the store
-  // writes only its kept keys.
+  // The rest of the last word through a masked load, which reads none of the bytes past n;
+  // the store writes only its kept keys.
   uint64_t word = 0;
   if (const std::size_t rest = n % 64; rest > 0) {
-    const uint64_t valid = (uint64_t{1} << rest) - 1;
-    __mmask64 isStar;
-    const __m512i key =
-        wordKeys.of(_mm512_maskz_loadu_epi8(valid, t + 64 * words), isStar, starCount);
-    const __mmask64 keep =
-        _kandn_mask64(wordKeys.left(key, previous, isStar), _cvtu64_mask64(valid));
+    const __mmask64 valid = _cvtu64_mask64((uint64_t{1} << rest) - 1);
+    const __m512i v = _mm512_maskz_loadu_epi8(valid, t + 64 * words);
+    const __m512i key = keys.of(v);
+    const __mmask64 keep = places.of(v, key, previous, valid, starCount);
     word = _cvtmask64_u64(keep);
     const auto count = static_cast<std::size_t>(bitCount(word));
     _mm512_mask_storeu_epi8(out + length, _cvtu64_mask64((uint64_t{1} << count) - 1),

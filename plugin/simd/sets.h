@@ -42,9 +42,9 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& 
 std::size_t markGrams(const unsigned char* t, std::size_t n, const uint64_t* rows, uint64_t* marks);
 }  // namespace avx2
 
-// AVX-512 with byte compression: the skeleton, of all of t, as simd::skeleton makes it,
-// markCandidates() from the masks' whole-byte sets (the other kernels run AVX2's there), and
-// byteBits() and packBytes() of all of t.
+// AVX-512 with byte compression: the skeleton, of all of t, as simd::skeleton makes it (each
+// byte's key from keyOf, its 256 keys), markCandidates() from the masks' whole-byte sets (the
+// other kernels run AVX2's there), and fold(), byteBits() and packBytes() of all of t.
 namespace avx512 {
 void byteBits(const unsigned char* t, std::size_t n, unsigned char c, uint64_t* bits);
 std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* keep,
@@ -52,7 +52,8 @@ std::size_t packBytes(const unsigned char* t, std::size_t n, const uint64_t* kee
                       uint32_t* before);
 void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
                     const uint8_t (&bytes)[kPrefix][256]);
-std::size_t skeleton(const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
+void fold(const unsigned char* t, std::size_t n, unsigned char* to, const unsigned char* table);
+std::size_t skeleton(const unsigned char* t, std::size_t n, const uint8_t* keyOf,
                      unsigned char* out, uint64_t* kept, uint32_t* before, std::size_t& stars);
 }  // namespace avx512
 

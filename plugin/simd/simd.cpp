@@ -223,7 +223,8 @@ void markCandidates(Level level, const unsigned char* t, std::size_t words, uint
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
                 const std::array<unsigned char, 256>& table) {
 #ifdef FILTER_SIMD_X86
-  if (level >= Level::Avx2) return avx2::fold(t, n, to, table.data());
+  if (level == Level::Avx512) return avx512::fold(t, n, to, table.data());
+  if (level == Level::Avx2) return avx2::fold(t, n, to, table.data());
   if (level == Level::Ssse3) return ssse3::fold(t, n, to, table.data());
 #else
   (void)level;
@@ -280,7 +281,7 @@ std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const S
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
                      std::size_t& stars) {
 #ifdef FILTER_SIMD_X86
-  if (level == Level::Avx512) return avx512::skeleton(t, n, keys, out, kept, before, stars);
+  if (level == Level::Avx512) return avx512::skeleton(t, n, keyOf.data(), out, kept, before, stars);
   if (level != Level::Off) {
     const auto kernel = level == Level::Avx2 ? avx2::skeleton : ssse3::skeleton;
     unsigned last = kSkeletonNone;

@@ -88,7 +88,8 @@ void markGrams(Level level, const unsigned char* t, std::size_t n, const uint64_
                uint64_t* marks);
 
 // Folds the n bytes at t into to with table, which must be Windows-1251's own (cp1251::kFold):
-// the common bytes by arithmetic, the rest through the table.
+// with AVX-512 every byte through the table, with AVX2 and SSSE3 the common bytes by
+// arithmetic and the rest through the table.
 void foldCp1251(Level level, const unsigned char* t, std::size_t n, unsigned char* to,
                 const std::array<unsigned char, 256>& table);
 
@@ -121,8 +122,8 @@ using KeyTable = std::array<uint8_t, 256>;
 // length; kept[w] gets the places of the 64 from 64 * w that were kept (n / 64 + 1 words),
 // before[w] how many places before 64 * w were kept (n / 64 + 2 counts, the last of them the
 // length), and stars how many "*" t holds. keyOf gives each byte's key: the plain loop (level Off)
-// reads it; the kernels compute the keys of keys themselves, so at any other level keyOf[b] must be
-// skeletonKey(keys, b) for every byte. level is one the processor has.
+// and the AVX-512 kernel read it; the AVX2 and SSSE3 kernels compute the keys of keys themselves,
+// so keyOf[b] must be skeletonKey(keys, b) for every byte. level is one the processor has.
 std::size_t skeleton(Level level, const unsigned char* t, std::size_t n, const SkeletonKeys& keys,
                      const KeyTable& keyOf, unsigned char* out, uint64_t* kept, uint32_t* before,
                      std::size_t& stars);
