@@ -8,7 +8,8 @@
 
 namespace filter::disguise {
 
-void TextState::read(std::string_view text, const FoldTable& fold, simd::Level level) {
+void TextState::read(std::string_view text, const FoldTable& fold, simd::Level level,
+                     bool starless) {
   const std::size_t n = text.size();
   folded.resize(n);
   if (level != simd::Level::Off && fold == cp1251::kFold)
@@ -17,7 +18,10 @@ void TextState::read(std::string_view text, const FoldTable& fold, simd::Level l
   else
     foldInto(text, folded.data(), fold);
   marks_.assign(n, kUnknown);
-  liveMade_ = false;
+  // Without stars the table is made: every place that will hold one is masked since. (It only
+  // grows: growing it again after a shorter message would write it over.)
+  liveMade_ = starless;
+  if (starless && live.size() < n) live.resize(n);
   counted_ = false;
   pairsCounted_ = false;
 }
@@ -69,7 +73,7 @@ void TextState::releaseLarge() {
 void TextState::makeLive() {
   const char* f = folded.data();
   const std::size_t n = size();
-  live.resize(n);
+  if (live.size() < n) live.resize(n);
   for (std::size_t i = simd::findByte(f, n, '*'); i < n;) {
     std::size_t end = i;
     while (end < n && f[end] == '*') ++end;

@@ -55,8 +55,9 @@ struct TextState {
   std::string folded;
   std::vector<uint32_t> live;
   std::size_t size() const { return folded.size(); }
-  // The fold through the vector kernel at level when fold is Windows-1251's own.
-  void read(std::string_view text, const FoldTable& fold, simd::Level level);
+  // The fold through the vector kernel at level when fold is Windows-1251's own. starless:
+  // text holds no "*" (known already), so the table that skips runs of them needs no making.
+  void read(std::string_view text, const FoldTable& fold, simd::Level level, bool starless = false);
   // Whether place i lies in a word holding a Cyrillic letter.
   bool cyrillic(std::size_t i) const {
     if (marks_[i] == kUnknown) markWord(i);
@@ -66,8 +67,9 @@ struct TextState {
   // How many places hold "*" with "*" after them.
   std::size_t starPairs() const;
   // The first place from i on that does not hold "*" (size() if none). The table that skips
-  // runs of "*" is made the first time one is met: most messages hold none. Only the places
-  // holding "*" have an entry in it that is read.
+  // runs of "*" is made the first time one is met (kept up by mask() from then on, or from the
+  // start when the text holds none): most messages hold none. Only the places holding "*" have
+  // an entry in it that is read.
   std::size_t nextLive(std::size_t i) {
     if (i >= size() || folded[i] != '*') return i;
     if (!liveMade_) makeLive();

@@ -50,7 +50,8 @@ void MessageRun::findDisguised() {
     for (; q < m.patternEntry_.size() && m.patternEntry_[q] == d.listEntry; ++q)
       work_.diverted[q] = work_.divertEpoch;
   }
-  work_.textState.read(text_, m.fold_, index.level());
+  // The skeleton counted the text's stars when it covers all of it.
+  work_.textState.read(text_, m.fold_, index.level(), dw.length == text_.size() && dw.stars == 0);
 }
 
 // The entries to search by the rules that stand at entry or before it in the list.
