@@ -18,8 +18,9 @@ void TextState::read(std::string_view text, const FoldTable& fold, simd::Level l
   else
     foldInto(text, folded.data(), fold);
   marks_.assign(n, kUnknown);
-  // Without stars the table is made: every place that will hold one is masked since. (It only
-  // grows: growing it again after a shorter message would write it over.)
+  // Without stars the table needs nothing written now: every star to come is a masking's,
+  // which writes its entries. (It only grows: growing it again after a shorter message would
+  // write all of it over.)
   liveMade_ = starless;
   if (starless && live.size() < n) live.resize(n);
   counted_ = false;
