@@ -142,7 +142,8 @@ bool MessageRun::run(std::string_view& result) {
 // an entry the index kept lies in the text of a skeleton hit (DisguiseIndex::exactPieces), and
 // the entries it left out never mask: so when the skeleton covers the whole text, only those
 // pieces are searched (none when the skeleton search found nothing), each found occurrence
-// moved to its place in the text.
+// moved to its place in the text. A piece is mostly the few bytes of one hit: the automaton
+// walks those whole, sooner than its prefilter is set up.
 void MessageRun::findExact() {
   const Matcher& m = matcher_;
   std::vector<disguise::Range>& pieces = work_.exactPieces;
@@ -150,13 +151,14 @@ void MessageRun::findExact() {
     std::visit([&](const auto& s) { s.find(text_, work_.found, work_.search); }, m.search_);
     return;
   }
+  const auto* automaton = std::get_if<Automaton>(&m.search_);
   for (const disguise::Range& piece : pieces) {
     const std::size_t from = work_.found.size();
-    std::visit(
-        [&](const auto& s) {
-          s.find(text_.substr(piece.start, piece.end - piece.start), work_.found, work_.search);
-        },
-        m.search_);
+    const std::string_view text = text_.substr(piece.start, piece.end - piece.start);
+    if (automaton && text.size() < Automaton::kWalkBelow)
+      automaton->findByWalk(text, work_.found);
+    else
+      std::visit([&](const auto& s) { s.find(text, work_.found, work_.search); }, m.search_);
     for (std::size_t k = from; k < work_.found.size(); ++k) work_.found[k].start += piece.start;
   }
 }

@@ -88,6 +88,11 @@ class Automaton {
   void findInTable(std::string_view text, std::vector<search::Occurrence>& found,
                    search::Workspace& work) const;
 
+  // The same as find() by one walk of the table over text, without any filter: for a text of
+  // a few bytes, which the walk reads sooner than a filter is set up (under kWalkBelow).
+  void findByWalk(std::string_view text, std::vector<search::Occurrence>& found) const;
+  static constexpr std::size_t kWalkBelow = 20;
+
   // Output chains: the next shorter pattern that is a suffix of pattern q (search::kNone if
   // none). They form a forest; every pattern ending where q ends is q or an ancestor of it.
   bool hasChains() const { return chains_; }

@@ -178,6 +178,15 @@ void Automaton::findInTable(std::string_view text, std::vector<Occurrence>& hits
             Table::ClassesEightParts);
 }
 
+void Automaton::findByWalk(std::string_view text, std::vector<Occurrence>& hits) const {
+  if (patternLength_.empty()) return;
+  const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+  if (table_ == Table::Bytes)
+    scanWhole<Step::Direct>(t, text.size(), hits);
+  else
+    scanWhole<Step::Classes>(t, text.size(), hits);
+}
+
 // The whole text through the table, in parts where it is long enough for them.
 void Automaton::scanTable(const unsigned char* t, std::size_t n, std::vector<Occurrence>& hits,
                           search::Workspace& work, Table table) const {
