@@ -358,6 +358,42 @@ TEST(DisguiseDifferential, TheWindowsEdgeAsTheRuleSays) {
   }
 }
 
+// One workspace from message to message, as the module keeps it: what a message leaves in it
+// (the text state's marks of words with a Cyrillic letter, masked places among them) changes
+// nothing in the next one. Each message's result is that of a new workspace, through every
+// form; the messages of a round share their places (a masked exact occurrence where the next
+// message has a look-alike).
+TEST(DisguiseDifferential, AWorkspaceKeptFromMessageToMessage) {
+  std::mt19937 rng(20261227 + ::testing::GTEST_FLAG(random_seed));
+  const auto pick = [&](std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+  };
+  const std::vector<std::string> words = {cp("хуй"),  "x" + cp("уй"), cp("х у й"),
+                                          cp("хууй"), cp("сука"),     "cyka",
+                                          cp("ыэ"),   "ab",           cp("ёж")};
+  for (const char* options : {"l", "lrs"}) {
+    const Disguises d = parse(options);
+    for (const SearchForm& form : disguiseForms()) {
+      const Matcher m = withDisguises(builtins(), d, form.options);
+      Matcher::Workspace kept;
+      for (int round = 0; round < 200; ++round) {
+        std::string text;
+        // Every tenth message long: more marked stretches than are noted one by one.
+        for (std::size_t k = round % 10 == 0 ? 300 : 1 + pick(6); k > 0; --k)
+          text += words[pick(words.size())] + " ";
+        if (round % 20 == 0) text.insert(0, std::string(pick(400), ' '));
+        Matcher::Workspace fresh;
+        std::string_view once, again;
+        const bool maskedOnce = m.maskInPlace(fresh, text, text.size(), once);
+        const bool maskedAgain = m.maskInPlace(kept, text, text.size(), again);
+        ASSERT_EQ(again, once) << form.name << " " << options << " round " << round << " '"
+                               << cp1251::toUtf8(text) << "'";
+        ASSERT_EQ(maskedAgain, maskedOnce) << form.name << " round " << round;
+      }
+    }
+  }
+}
+
 // A long message with a disguised root or two: the skeleton's places are then looked up
 // one by one (not all written out), here at every offset within a word of 64 places and
 // across words. The filler holds no root in any disguise (no root has ы or э).

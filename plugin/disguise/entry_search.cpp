@@ -17,7 +17,7 @@ void TextState::read(std::string_view text, const FoldTable& fold, simd::Level l
                      reinterpret_cast<unsigned char*>(folded.data()), fold);
   else
     foldInto(text, folded.data(), fold);
-  marks_.assign(n, kUnknown);
+  forgetMarks(n);
   // Without stars the table needs nothing written now: every star to come is a masking's,
   // which writes its entries. (It only grows: growing it again after a shorter message would
   // write all of it over.)
@@ -39,10 +39,34 @@ std::size_t TextState::starPairs() const {
   return starPairs_;
 }
 
+// Setting the marks back place by place costs what writing them did; past kMarkedStretches
+// stretches, the places before the last one written are set back whole (no more than the
+// message before was long).
+void TextState::marked(std::size_t from, std::size_t to) const {
+  markedEnd_ = std::max(markedEnd_, to);
+  if (markedStretches_.size() < kMarkedStretches)
+    markedStretches_.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to)});
+  else
+    markedMany_ = true;
+}
+
+void TextState::forgetMarks(std::size_t n) {
+  if (markedMany_)
+    std::memset(marks_.data(), kUnknown, markedEnd_);
+  else
+    for (const Range& r : markedStretches_)
+      std::memset(marks_.data() + r.start, kUnknown, r.end - r.start);
+  markedStretches_.clear();
+  markedEnd_ = 0;
+  markedMany_ = false;
+  if (marks_.size() < n) marks_.resize(n, kUnknown);
+}
+
 void TextState::markWord(std::size_t i) const {
   const auto* f = reinterpret_cast<const unsigned char*>(folded.data());
   if (!isWordChar(f[i])) {
     marks_[i] = 0;
+    marked(i, i + 1);
     return;
   }
   std::size_t a = i, b = i;
@@ -51,6 +75,7 @@ void TextState::markWord(std::size_t i) const {
   while (b < size() && isWordChar(f[b])) holds |= isCyrillic(f[b++]);
   for (std::size_t k = a; k < i; ++k) holds |= isCyrillic(f[k]);
   std::memset(marks_.data() + a, holds ? 1 : 0, b - a);
+  marked(a, b);
 }
 
 const std::array<uint32_t, 256>& TextState::count() const {
@@ -66,6 +91,7 @@ void TextState::releaseLarge() {
   search::releaseIfLarge(folded);
   search::releaseIfLarge(live);
   search::releaseIfLarge(marks_);
+  if (marks_.empty()) markedStretches_.clear(), markedEnd_ = 0, markedMany_ = false;
 }
 
 // Each "*" straight to the end of its run; the runs found by simd::findByte, the places
@@ -99,17 +125,19 @@ void TextState::mask(std::size_t p, std::size_t to) {
   if (pairsCounted_) starPairs_ += starPairsIn(near, past);
   // A word the masking cut: each rest holds a Cyrillic letter or not; one not yet worked out
   // is worked out from the text as it is when asked.
+  std::size_t from = p, end = to;
   if (p > 0 && marks_[p - 1] == 1) {
     std::size_t j = p;
     while (j > 0 && isWordChar(f[j - 1]) && !isCyrillic(f[j - 1])) --j;
-    if (j == 0 || !isWordChar(f[j - 1])) std::memset(marks_.data() + j, 0, p - j);
+    if (j == 0 || !isWordChar(f[j - 1])) std::memset(marks_.data() + j, 0, p - j), from = j;
   }
   std::memset(marks_.data() + p, 0, to - p);
   if (to < n && marks_[to] == 1) {
     std::size_t j = to;
     while (j < n && isWordChar(f[j]) && !isCyrillic(f[j])) ++j;
-    if (j == n || !isWordChar(f[j])) std::memset(marks_.data() + to, 0, j - to);
+    if (j == n || !isWordChar(f[j])) std::memset(marks_.data() + to, 0, j - to), end = j;
   }
+  marked(from, end);
 }
 
 // Within one word holding a Cyrillic letter, the mapped characters are the entry's.

@@ -47,6 +47,11 @@ inline std::size_t runBegin(const unsigned char* f, std::size_t q, unsigned char
   return q;
 }
 
+// A stretch [start, end) of the text.
+struct Range {
+  uint32_t start, end;
+};
+
 // The message's text as the search reads it, masked as it goes: folded; per character whether
 // it lies in a word holding a Cyrillic letter (worked out for a word when first asked); per
 // "*", a later place up to which all are "*" (a forest with paths halved: masking only ever
@@ -87,10 +92,19 @@ struct TextState {
 
  private:
   static constexpr uint8_t kUnknown = 2;
+  static constexpr std::size_t kMarkedStretches = 64;
   void markWord(std::size_t i) const;
   void makeLive();
+  // marks_[from, to) written: noted, so that the next message sets back only those places.
+  void marked(std::size_t from, std::size_t to) const;
+  void forgetMarks(std::size_t n);
   bool liveMade_ = false;  // live: per place holding "*", a later one, all "*" up to it
-  mutable std::vector<uint8_t> marks_;  // per place: 0, 1 or kUnknown
+  // Per place: 0, 1 or kUnknown. Set only in the stretches markedStretches_ lists (with
+  // markedMany_, anywhere before markedEnd_), kUnknown everywhere else, past the text's end too.
+  mutable std::vector<uint8_t> marks_;
+  mutable std::vector<Range> markedStretches_;
+  mutable std::size_t markedEnd_ = 0;
+  mutable bool markedMany_ = false;
   mutable std::array<uint32_t, 256> count_{};
   mutable bool counted_ = false;
   mutable std::size_t starPairs_ = 0;
@@ -107,11 +121,6 @@ struct EntryText {
   bool wordOnly;   // made of word characters: lookalikes apply
   bool spaceable;  // two or more characters, no separator, no "*": spaced applies
   bool starPair;   // holds "**"
-};
-
-// A stretch [start, end) of the text.
-struct Range {
-  uint32_t start, end;
 };
 
 class EntrySearch {
