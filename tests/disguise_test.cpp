@@ -358,6 +358,27 @@ TEST(DisguiseDifferential, TheWindowsEdgeAsTheRuleSays) {
   }
 }
 
+// A message whose first half is separators, which the skeleton leaves out: a hit in the second
+// half stands far from where the skeleton's mean density would put it. Every root is found
+// where it stands, near the text's end or not.
+TEST(DisguiseDifferential, HitsFarFromTheSkeletonsMeanDensity) {
+  const Matcher m = withDisguises(builtins(), parse("lrs"));
+  Matcher::Workspace work;
+  std::string filler(3000, ' ');
+  while (filler.size() < 6000) filler += cp("ыэ ыыэ, ");
+  for (const std::string& root : {cp("xуй"), cp("с у к а")})
+    for (const std::size_t at : {3100, 3700, 4400, 5100, 5800}) {
+      std::string text = filler, expected = filler;
+      for (const std::size_t p : {std::size_t{3010}, at}) {
+        text.replace(p, root.size() + 2, " " + root + " ");
+        expected.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
+      }
+      std::string_view result;
+      m.maskInPlace(work, text, text.size(), result);
+      ASSERT_EQ(result, expected) << cp1251::toUtf8(root) << " at " << at;
+    }
+}
+
 // One workspace from message to message, as the module keeps it: what a message leaves in it
 // (the text state's marks of words with a Cyrillic letter, masked places among them) changes
 // nothing in the next one. Each message's result is that of a new workspace, through every

@@ -76,6 +76,19 @@ std::size_t selectBit(uint64_t x, std::size_t r) {
   const auto bits = static_cast<unsigned>(x >> (8 * byte)) & 0xFF;
   return 8 * std::size_t{byte} + kSelectInByte[bits][r - before];
 }
+
+// The last w < size with counts[w] <= k (counts ascending, counts[0] <= k): halving without a
+// branch, each step a conditional move, since the places asked for come in no order the
+// processor could guess.
+std::size_t lastAtMost(const uint32_t* counts, std::size_t size, std::size_t k) {
+  const uint32_t* at = counts;
+  for (std::size_t left = size; left > 1;) {
+    const std::size_t half = left / 2;
+    at = at[half] <= k ? at + half : at;
+    left -= half;
+  }
+  return static_cast<std::size_t>(at - counts);
+}
 }  // namespace
 
 // The message's skeleton (simd.h), and how many stars it holds; keptBefore[w]: how many places
@@ -94,18 +107,22 @@ void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const 
 
 // Where skeleton character k stands in the message (its length for one past the last).
 // The hits come nearly in order of place, so the 64 places that hold it are those of the last
-// one asked for, or the next 64; any other word is found by halving (a walk word by word to
-// it would cost a dependent step per word, over the whole message for a few far hits).
+// one asked for, or the next 64. Any other word is first looked for where the skeleton's mean
+// density puts it and a few words either side (prose keeps much the same share of every word),
+// then found by halving: each step a dependent load (a walk word by word to it would cost one
+// per word, over the whole message for a few far hits).
 std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n) {
   if (k >= work.skeleton.size()) return n;
   if (!work.places.empty()) return work.places[k];
   const std::vector<uint32_t>& before = work.keptBefore;  // kept.size() + 1 counts
-  std::size_t w = std::min(work.placeWord, work.kept.size() - 1);
+  const std::size_t words = work.kept.size();
+  std::size_t w = std::min(work.placeWord, words - 1);
   if (before[w] > k || (w + 2 < before.size() && before[w + 2] <= k)) {
-    w = static_cast<std::size_t>(
-        std::upper_bound(before.begin(),
-                         before.begin() + static_cast<std::ptrdiff_t>(work.kept.size()), k) -
-        before.begin() - 1);
+    // before[0] is 0 and before[words] the skeleton's length: no step leaves [0, words).
+    const auto holds = [&](std::size_t v) { return before[v] <= k && k < before[v + 1]; };
+    w = std::min<std::size_t>(words - 1, uint64_t{k} * words / work.skeleton.size());
+    for (int step = 0; step < 4 && !holds(w); ++step) before[w] > k ? --w : ++w;
+    if (!holds(w)) w = lastAtMost(before.data(), words, k);
   } else if (before[w + 1] <= k) {
     ++w;
   }
