@@ -22,7 +22,8 @@ void DisguiseIndex::Workspace::releaseLarge() {
   search.releaseLarge();
   search::releaseIfLarge(found);
   search::releaseIfLarge(shown);
-  search::releaseIfLarge(skeleton);
+  search::releaseIfLarge(skeletonRoom);
+  if (skeletonRoom.empty()) skeletonLength = 0;
   search::releaseIfLarge(kept);
   search::releaseIfLarge(keptBefore);
   search::releaseIfLarge(places);
@@ -95,14 +96,14 @@ std::size_t lastAtMost(const uint32_t* counts, std::size_t size, std::size_t k) 
 // before 64 * w were kept, to find where a skeleton character stands.
 void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const {
   const std::size_t n = text.size(), words = n / 64 + 1;
-  work.skeleton.resize(n + 16);
+  if (work.skeletonRoom.size() < n + 16) work.skeletonRoom.resize(n + 16);
   work.kept.resize(words);
   work.keptBefore.resize(words + 1);
   const std::size_t length =
       simd::skeleton(level_, reinterpret_cast<const unsigned char*>(text.data()), n, keys_, keyOf_,
-                     reinterpret_cast<unsigned char*>(work.skeleton.data()), work.kept.data(),
+                     reinterpret_cast<unsigned char*>(work.skeletonRoom.data()), work.kept.data(),
                      work.keptBefore.data(), work.stars);
-  work.skeleton.resize(length);
+  work.skeletonLength = length;
 }
 
 // Where skeleton character k stands in the message (its length for one past the last).
@@ -112,7 +113,7 @@ void DisguiseIndex::buildSkeleton(Workspace& work, std::string_view text) const 
 // then found by halving: each step a dependent load (a walk word by word to it would cost one
 // per word, over the whole message for a few far hits).
 std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n) {
-  if (k >= work.skeleton.size()) return n;
+  if (k >= work.skeletonLength) return n;
   if (!work.places.empty()) return work.places[k];
   const std::vector<uint32_t>& before = work.keptBefore;  // kept.size() + 1 counts
   const std::size_t words = work.kept.size();
@@ -120,7 +121,7 @@ std::size_t DisguiseIndex::placeOf(Workspace& work, std::size_t k, std::size_t n
   if (before[w] > k || (w + 2 < before.size() && before[w + 2] <= k)) {
     // before[0] is 0 and before[words] the skeleton's length: no step leaves [0, words).
     const auto holds = [&](std::size_t v) { return before[v] <= k && k < before[v + 1]; };
-    w = std::min<std::size_t>(words - 1, uint64_t{k} * words / work.skeleton.size());
+    w = std::min<std::size_t>(words - 1, uint64_t{k} * words / work.skeletonLength);
     for (int step = 0; step < 4 && !holds(w); ++step) before[w] > k ? --w : ++w;
     if (!holds(w)) w = lastAtMost(before.data(), words, k);
   } else if (before[w + 1] <= k) {
@@ -260,9 +261,9 @@ void DisguiseIndex::addChainHit(Workspace& work, std::string_view text, uint32_t
 // (Entries of two characters are looked for in the skeleton itself: every key beside a
 // separator's would be in the chains.) Returns their length.
 std::size_t DisguiseIndex::buildChains(Workspace& work) const {
-  const std::size_t length = work.skeleton.size(), words = (length + 63) / 64;
+  const std::size_t length = work.skeletonLength, words = (length + 63) / 64;
   if (!spelledChains_ || length < 5) return 0;  // (a chain of three is five keys)
-  const auto* k = reinterpret_cast<const unsigned char*>(work.skeleton.data());
+  const auto* k = reinterpret_cast<const unsigned char*>(work.skeletonRoom.data());
   // Per word of 64 skeleton characters (and the words past the last, whose places count as
   // separators' keys, so that they hold no key): s the separators' keys, the lone keys, m the
   // keys of the chains, kept those and the place after each chain's last key (the next place
@@ -321,8 +322,8 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // looking each up.
   const auto placesIfMany = [&] {
     work.places.clear();
-    if (work.found.empty() || work.found.size() < work.skeleton.size() / 8) return;
-    work.places.resize(work.skeleton.size());
+    if (work.found.empty() || work.found.size() < work.skeletonLength / 8) return;
+    work.places.resize(work.skeletonLength);
     std::size_t k = 0;
     for (std::size_t w = 0; w < work.kept.size(); ++w)
       for (uint64_t bits = work.kept[w]; bits != 0; bits &= bits - 1)
@@ -332,7 +333,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
   // from base on.
   const auto hits = [&](const SkeletonSearch& search, std::size_t from, std::size_t to,
                         uint32_t base) {
-    const std::string_view piece = std::string_view(work.skeleton).substr(from, to - from);
+    const std::string_view piece = work.skeleton().substr(from, to - from);
     work.found.clear();
     if (const auto* a = std::get_if<Automaton>(&search)) {
       a->find(piece, work.found, work.search);
@@ -356,7 +357,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
       }
     }
   };
-  hits(search_, 0, work.skeleton.size(), 0);
+  hits(search_, 0, work.skeletonLength, 0);
   // Spelled-out occurrences: in the chains, by the same search.
   if (const std::size_t count = buildChains(work); count > 0) {
     const std::string_view chains(work.chains.data(), count);
@@ -398,7 +399,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
           work.keptBefore[w] +
           static_cast<std::size_t>(bitCount(work.kept[w] & ((uint64_t{1} << bit) - 1))) - 1;
       const std::size_t a = m >= kRunKeys - 1 ? m - (kRunKeys - 1) : 0;
-      const std::size_t b = std::min(work.skeleton.size(), m + kRunKeys);
+      const std::size_t b = std::min(work.skeletonLength, m + kRunKeys);
       if (a > to) {
         if (to > from) hits(runSearch_, from, to, runBase_);
         from = a;

@@ -112,7 +112,11 @@ class DisguiseIndex {
     // Per hit: the skeleton characters it covers [start, end) (at one end the longest pattern's).
     std::vector<disguise::Range> shown;
     std::size_t length = 0;  // of the text the skeleton is of
-    std::string skeleton;
+    // The skeleton: its first skeletonLength bytes of a room that only grows (so that a message
+    // does not fill with zeros what the kernel writes over).
+    std::string skeletonRoom;
+    std::size_t skeletonLength = 0;
+    std::string_view skeleton() const { return {skeletonRoom.data(), skeletonLength}; }
     std::vector<uint64_t> kept;        // per 64 places: those kept in the skeleton
     std::vector<uint32_t> keptBefore;  // per 64 places: how many were kept before
     std::vector<uint32_t> places;      // per skeleton character its place, when written out
