@@ -328,12 +328,12 @@ void DisguiseIndex::buildSearch(SkeletonSearch& search, search::Entries& pattern
     const search::Entries kept = patterns;
     Automaton& a =
         search.emplace<Automaton>(patterns, contained, same, options.table,
-                                  simd::usable(options.level), options.level.has_value());
+                                  simd::usable(options.level), options.level.has_value(), true);
     if (a.table() == Automaton::Table::Grams && options.table == Automaton::Table::Auto &&
         a.gramPassRate(lowest) > kMaxSkeletonGramRate) {
       patterns = kept, contained.clear();
       search.emplace<Automaton>(patterns, contained, same, Automaton::Table::ClassesEightParts,
-                                simd::usable(options.level), options.level.has_value());
+                                simd::usable(options.level), options.level.has_value(), true);
     }
   } else
     search.emplace<HashedSearch>(patterns, contained, same);

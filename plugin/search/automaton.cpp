@@ -59,7 +59,8 @@ bool Automaton::fits(const search::Entries& folded) {
 }
 
 Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
-                     const FoldTable& fold, Table table, simd::Level level, bool prefilterAlways) {
+                     const FoldTable& fold, Table table, simd::Level level, bool prefilterAlways,
+                     bool startsTested) {
   const simd::Level gramKernel = level >= simd::Level::Avx2 ? simd::Level::Avx2 : simd::Level::Off;
   const std::array<uint32_t, 256> classOf = classesOf(folded, classes_);
   for (int b = 0; b < 256; ++b) class_[b] = classOf[fold[b]];
@@ -87,6 +88,28 @@ Automaton::Automaton(search::Entries& folded, std::vector<Contained>& contained,
     for (std::size_t i = 0; i < folded.size(); ++i)
       if (folded.kind[i] == Kind::Plain) prefilter_.add(folded[i]);
     prefilter_.finish(level, prefilterAlways, fold);
+    if (startsTested && prefilter_.on()) buildStarts3(folded, classOf);
+  }
+}
+
+void Automaton::buildStarts3(const search::Entries& folded,
+                             const std::array<uint32_t, 256>& classOf) {
+  const std::size_t c = classes_, keys = c * c * c;
+  if (keys > kStarts3Bits) return;
+  starts3_.assign((keys + 63) / 64, 0);
+  const auto set = [&](std::size_t key) { starts3_[key >> 6] |= uint64_t{1} << (key & 63); };
+  for (std::size_t i = 0; i < folded.size(); ++i) {
+    if (folded.kind[i] != Kind::Plain) continue;
+    const std::string_view p = folded[i];
+    const std::size_t c0 = classOf[static_cast<unsigned char>(p[0])];
+    const std::size_t c1 = p.size() > 1 ? classOf[static_cast<unsigned char>(p[1])] : 0;
+    if (p.size() == 1) {
+      for (std::size_t k = 0; k < c * c; ++k) set(c0 * c * c + k);
+    } else if (p.size() == 2) {
+      for (std::size_t k = 0; k < c; ++k) set((c0 * c + c1) * c + k);
+    } else {
+      set((c0 * c + c1) * c + classOf[static_cast<unsigned char>(p[2])]);
+    }
   }
 }
 
@@ -274,7 +297,7 @@ void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold
 std::size_t Automaton::memoryBytes() const {
   return sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
          direct_.capacity() * sizeof(uint16_t) + match_.capacity() * sizeof(Match) +
-         grams_.memoryBytes() + starts_.memoryBytes() +
+         grams_.memoryBytes() + starts_.memoryBytes() + starts3_.capacity() * sizeof(uint64_t) +
          (nextPattern_.capacity() + patternLength_.capacity() + enter_.capacity() +
           leave_.capacity()) *
              sizeof(uint32_t);

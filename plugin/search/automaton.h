@@ -69,9 +69,12 @@ class Automaton {
   // Entries (of either searched kind) that contain an earlier
   // Plain entry are set to Skip and listed in contained: once that entry is done, the text
   // holds none of its occurrences, so neither does it hold one of theirs.
+  // With startsTested, the prefilter's candidates are tested against the patterns' starts
+  // (starts3_) before the automaton runs from them: for a text whose words run together (the
+  // disguised search's skeleton), where most candidates start no pattern.
   Automaton(search::Entries& folded, std::vector<search::Contained>& contained,
             const FoldTable& fold, Table table = Table::Auto, simd::Level level = simd::supported(),
-            bool prefilterAlways = false);
+            bool prefilterAlways = false, bool startsTested = false);
 
   // Appends, for every place in text (folded through the table) where patterns end, the
   // occurrence of the longest of them, in order of position. The shorter ones ending there are
@@ -119,6 +122,7 @@ class Automaton {
   static constexpr std::size_t kMaxParts = search::Workspace::kMaxParts;
   // Tables up to this size stay in the first-level cache (and get the prefilter).
   static constexpr std::size_t kCacheBytes = std::size_t{32} << 10;
+  static constexpr std::size_t kStarts3Bits = std::size_t{1} << 17;  // 16 KB at most
   // The steps of building the automaton (automaton.cpp).
   static bool dropContaining(search::Entries& folded, std::vector<search::Contained>& contained,
                              const Trie& trie, const std::array<uint32_t, 256>& classOf);
@@ -163,7 +167,20 @@ class Automaton {
 
   Table table_ = Table::Classes;
   Prefilter prefilter_;  // with the tables in cache
-  GramFilter grams_;     // with Grams
+  // With the prefilter and startsTested, where the classes allow: bit c0 * C^2 + c1 * C + c2
+  // (C = classes_) set when a pattern starts with bytes of those classes (a shorter one: with
+  // its own, whatever follows). A candidate whose three bytes start none is passed over
+  // without a walk: the prefilter's buckets mix their prefixes' bytes, and on a skeleton's
+  // letters run together most of its candidates are such (on prose, most are true ones, and
+  // the lookup only costs: 14 % on 15,001 clean bytes).
+  std::vector<uint64_t> starts3_;
+  void buildStarts3(const search::Entries& folded, const std::array<uint32_t, 256>& classOf);
+  bool startsHere(const unsigned char* t, std::size_t i) const {
+    const std::size_t key =
+        (std::size_t{class_[t[i]]} * classes_ + class_[t[i + 1]]) * classes_ + class_[t[i + 2]];
+    return starts3_[key >> 6] >> (key & 63) & 1;
+  }
+  GramFilter grams_;  // with Grams
   StartTable starts_;
   simd::Level gramLevel_ = simd::Level::Off;
   std::array<uint32_t, 256> class_{};  // message byte -> its class (column of delta_)

@@ -25,6 +25,10 @@ bool Automaton::scanFiltered(const unsigned char* t, std::size_t n, std::vector<
       m = marks[w];
     }
     i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    if (!starts3_.empty() && i + 2 < n && !startsHere(t, i)) {
+      m &= m - 1;
+      continue;
+    }
     uint32_t s = 0;
     do {
       s = step.next(s, t[i]);
