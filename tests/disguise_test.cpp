@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "list/wordlist.h"
@@ -62,6 +63,17 @@ const std::vector<SearchForm>& disguiseForms() {
     return all;
   }();
   return forms;
+}
+
+// filler with root, a space either side, at each of places; and the same with root masked.
+std::pair<std::string, std::string> withRootAt(const std::string& filler, const std::string& root,
+                                               std::initializer_list<std::size_t> places) {
+  std::pair<std::string, std::string> t{filler, filler};
+  for (const std::size_t p : places) {
+    t.first.replace(p, root.size() + 2, " " + root + " ");
+    t.second.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
+  }
+  return t;
 }
 
 struct DisguiseCase {
@@ -368,11 +380,7 @@ TEST(DisguiseDifferential, HitsFarFromTheSkeletonsMeanDensity) {
   while (filler.size() < 6000) filler += cp("ыэ ыыэ, ");
   for (const std::string& root : {cp("xуй"), cp("с у к а")})
     for (const std::size_t at : {3100, 3700, 4400, 5100, 5800}) {
-      std::string text = filler, expected = filler;
-      for (const std::size_t p : {std::size_t{3010}, at}) {
-        text.replace(p, root.size() + 2, " " + root + " ");
-        expected.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
-      }
+      const auto [text, expected] = withRootAt(filler, root, {3010, at});
       std::string_view result;
       m.maskInPlace(work, text, text.size(), result);
       ASSERT_EQ(result, expected) << cp1251::toUtf8(root) << " at " << at;
@@ -425,11 +433,7 @@ TEST(DisguiseDifferential, FewDisguisedWordsInALongMessage) {
   while (filler.size() < 3000) filler += cp("ыэ ыыэ, ");
   for (const std::string& root : {cp("х у й"), cp("xуууй"), cp("с.у.к.а")})
     for (std::size_t at = 0; at < 200; ++at) {
-      std::string text = filler, expected = filler;
-      for (const std::size_t p : {at, at + 2500}) {
-        text.replace(p, root.size() + 2, " " + root + " ");
-        expected.replace(p, root.size() + 2, " " + std::string(root.size(), '*') + " ");
-      }
+      const auto [text, expected] = withRootAt(filler, root, {at, at + 2500});
       std::string_view result;
       m.maskInPlace(work, text, text.size(), result);
       ASSERT_EQ(result, expected) << cp1251::toUtf8(root) << " at " << at;
