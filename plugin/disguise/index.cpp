@@ -6,6 +6,8 @@
 #include <array>
 #include <cstring>
 
+#include "simd/bitscan.h"
+
 namespace filter {
 
 std::size_t disguise::edgeZoneEnd(std::string_view text, const FoldTable& fold,
@@ -148,7 +150,7 @@ std::size_t DisguiseIndex::nextKept(const Workspace& work, std::size_t p, std::s
     if (++w >= work.kept.size()) return n;
     bits = work.kept[w];
   }
-  return 64 * w + static_cast<std::size_t>(__builtin_ctzll(bits));
+  return 64 * w + lowestSet(bits);
 }
 
 // Whether the stretch text[from, to) that a skeleton hit stands for, holding no separator the
@@ -327,7 +329,7 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
     std::size_t k = 0;
     for (std::size_t w = 0; w < work.kept.size(); ++w)
       for (uint64_t bits = work.kept[w]; bits != 0; bits &= bits - 1)
-        work.places[k++] = static_cast<uint32_t>(64 * w + __builtin_ctzll(bits));
+        work.places[k++] = static_cast<uint32_t>(64 * w + lowestSet(bits));
   };
   // The hits of one search in the skeleton's characters [from, to), its patterns numbered
   // from base on.
@@ -391,8 +393,8 @@ void DisguiseIndex::findStretches(Workspace& work, std::string_view text) const 
     uint64_t left = ~work.kept[w];
     if (64 * w + 64 > n) left &= n > 64 * w ? (uint64_t{1} << (n - 64 * w)) - 1 : 0;
     for (; left != 0; left &= left - 1) {
-      const int bit = __builtin_ctzll(left);
-      const uint8_t key = keyOf_[t[64 * w + static_cast<std::size_t>(bit)]];
+      const std::size_t bit = lowestSet(left);
+      const uint8_t key = keyOf_[t[64 * w + bit]];
       if (key == simd::kSkeletonDrop || key == simd::kSkeletonSeparator) continue;
       // Left out as like the one before it: part of skeleton character m's run.
       const std::size_t m =

@@ -5,6 +5,7 @@
 
 #include "masking/bits.h"
 #include "masking/run.h"
+#include "simd/bitscan.h"
 
 namespace filter {
 
@@ -97,8 +98,7 @@ void MessageRun::inListOrder(std::vector<uint32_t>& patterns) {
   patterns.clear();
   for (std::size_t w = 0; w < bits.size(); ++w)
     for (uint64_t b = bits[w]; b != 0; b &= b - 1)
-      patterns.push_back(
-          static_cast<uint32_t>(64 * w + static_cast<std::size_t>(__builtin_ctzll(b))));
+      patterns.push_back(static_cast<uint32_t>(64 * w + lowestSet(b)));
 }
 
 // The places of the scan grouped by their longest pattern, the groups in order of the chain

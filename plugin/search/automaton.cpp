@@ -96,8 +96,10 @@ void Automaton::buildStarts3(const search::Entries& folded,
                              const std::array<uint32_t, 256>& classOf) {
   const std::size_t c = classes_, keys = c * c * c;
   if (keys > kStarts3Bits) return;
-  starts3_.assign((keys + 63) / 64, 0);
-  const auto set = [&](std::size_t key) { starts3_[key >> 6] |= uint64_t{1} << (key & 63); };
+  starts3_.assign((keys + 7) / 8, 0);
+  const auto set = [&](std::size_t key) {
+    starts3_[key >> 3] = static_cast<uint8_t>(starts3_[key >> 3] | 1u << (key & 7));
+  };
   for (std::size_t i = 0; i < folded.size(); ++i) {
     if (folded.kind[i] != Kind::Plain) continue;
     const std::string_view p = folded[i];

@@ -173,12 +173,12 @@ class Automaton {
   // without a walk: the prefilter's buckets mix their prefixes' bytes, and on a skeleton's
   // letters run together most of its candidates are such (on prose, most are true ones, and
   // the lookup only costs: 14 % on 15,001 clean bytes).
-  std::vector<uint64_t> starts3_;
+  std::vector<uint8_t> starts3_;  // in bytes: one load on the 32-bit build too
   void buildStarts3(const search::Entries& folded, const std::array<uint32_t, 256>& classOf);
   bool startsHere(const unsigned char* t, std::size_t i) const {
     const std::size_t key =
         (std::size_t{class_[t[i]]} * classes_ + class_[t[i + 1]]) * classes_ + class_[t[i + 2]];
-    return starts3_[key >> 6] >> (key & 63) & 1;
+    return starts3_[key >> 3] >> (key & 7) & 1;
   }
   GramFilter grams_;  // with Grams
   StartTable starts_;

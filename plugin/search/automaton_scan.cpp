@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "search/automaton.h"
+#include "simd/bitscan.h"
 
 namespace filter {
 
@@ -24,7 +25,7 @@ bool Automaton::scanFiltered(const unsigned char* t, std::size_t n, std::vector<
       if (++w >= words) return false;
       m = marks[w];
     }
-    i = w * 64 + static_cast<std::size_t>(__builtin_ctzll(m));
+    i = w * 64 + lowestSet(m);
     if (!starts3_.empty() && i + 2 < n && !startsHere(t, i)) {
       m &= m - 1;
       continue;

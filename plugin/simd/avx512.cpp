@@ -10,7 +10,8 @@
 //   keys packed by one compression instead of eight shuffles through tables, the rest of the
 //   last word read by a masked load (no copy of it). The masks are combined by mask-register
 //   operations and only read out: the 32-bit build holds a 64-bit mask in two registers, and
-//   one made there would reach a mask register through memory, a stall on every word. The same
+//   one made there would reach a mask register through memory, a stall on every word (one read
+//   out whole leaves through memory the same way: there it is read out in halves). The same
 //   skeleton as the other kernels (simd::skeleton), byte for byte: the kernel-agreement test
 //   holds them all to the plain loop. (The keys looked up cost a third less than computing
 //   them from their classes, as the narrower kernels do: 15,001 bytes of Russian prose took
@@ -27,6 +28,44 @@ namespace {
 __m512i allBytes(uint8_t c) { return _mm512_set1_epi8(static_cast<char>(c)); }
 
 int bitCount(uint64_t x) { return __builtin_popcountll(x); }
+
+// A word's mask as bits in memory or in a register (storeNonZero, bitsOf). The 32-bit build
+// holds a 64-bit integer in two registers, so a 64-bit mask read out as one (_cvtmask64_u64,
+// _store_mask64) goes through the stack there: a 64-bit store read back by two 32-bit loads,
+// a stall on every word. There a mask is made, or read out, as two 32-bit halves, which mask
+// registers hand to registers and to memory directly (the Windows suite runs these forms).
+#if UINTPTR_MAX > 0xFFFFFFFFu
+
+// Stores, as a word of bits, which of v's 64 bytes are not zero.
+[[gnu::always_inline]] inline void storeNonZero(__m512i v, uint64_t* to) {
+  _store_mask64(reinterpret_cast<__mmask64*>(to), _mm512_test_epi8_mask(v, v));
+}
+
+// A mask's 64 bits as an integer.
+[[gnu::always_inline]] inline uint64_t bitsOf(__mmask64 m) { return _cvtmask64_u64(m); }
+
+#else
+
+// A word's halves, taken by the masked extraction: the plain forms leave the lanes they do
+// not write undefined, which GCC 12 warns of here.
+__m256i lowHalf(__m512i v) { return _mm512_maskz_extracti64x4_epi64(0xF, v, 0); }
+__m256i highHalf(__m512i v) { return _mm512_maskz_extracti64x4_epi64(0xF, v, 1); }
+
+[[gnu::always_inline]] inline void storeNonZero(__m512i v, uint64_t* to) {
+  const __m256i low = lowHalf(v), high = highHalf(v);
+  auto* half = reinterpret_cast<__mmask32*>(to);
+  _store_mask32(half, _mm256_test_epi8_mask(low, low));
+  _store_mask32(half + 1, _mm256_test_epi8_mask(high, high));
+}
+
+[[gnu::always_inline]] inline uint64_t bitsOf(__mmask64 m) {
+  const __m512i bytes = _mm512_movm_epi8(m);
+  const uint32_t low = _cvtmask32_u32(_mm256_movepi8_mask(lowHalf(bytes)));
+  const uint32_t high = _cvtmask32_u32(_mm256_movepi8_mask(highHalf(bytes)));
+  return uint64_t{high} << 32 | low;
+}
+
+#endif
 
 // A table of a byte for each byte (a prefix position's sets, a fold, the skeleton's keys), in
 // four registers.
@@ -63,7 +102,7 @@ class KeptPlaces {
   [[gnu::always_inline]] inline __mmask64 of(__m512i v, __m512i key, __m512i previous,
                                              __mmask64 valid, std::size_t& stars) const {
     const __mmask64 notStar = _mm512_mask_cmpneq_epi8_mask(valid, v, star_);
-    stars += static_cast<std::size_t>(bitCount(_cvtmask64_u64(_kandn_mask64(notStar, valid))));
+    stars += static_cast<std::size_t>(bitCount(bitsOf(_kandn_mask64(notStar, valid))));
     const __m512i after = _mm512_permutex2var_epi8(previous, afterIndex_, key);
     return _kandn_mask64(_mm512_mask_cmpeq_epi8_mask(notStar, key, after),
                          _mm512_mask_test_epi8_mask(valid, key, key));
@@ -83,7 +122,7 @@ void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
     const __m512i in = _mm512_and_si512(
         _mm512_and_si512(first.of(_mm512_loadu_si512(t)), second.of(_mm512_loadu_si512(t + 1))),
         third.of(_mm512_loadu_si512(t + 2)));
-    _store_mask64(reinterpret_cast<__mmask64*>(marks + w), _mm512_test_epi8_mask(in, in));
+    storeNonZero(in, marks + w);
   }
 }
 
@@ -113,7 +152,7 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const uint8_t* keyOf
     previous = key;
     // At most 64 kept places a word: the store ends within the word's own 64.
     _mm512_storeu_si512(out + length, _mm512_maskz_compress_epi8(keep, key));
-    const uint64_t word = _cvtmask64_u64(keep);
+    const uint64_t word = bitsOf(keep);
     length += static_cast<std::size_t>(bitCount(word));
     kept[w] = word;
     before[w + 1] = static_cast<uint32_t>(length);
@@ -126,7 +165,7 @@ std::size_t skeleton(const unsigned char* t, std::size_t n, const uint8_t* keyOf
     const __m512i v = _mm512_maskz_loadu_epi8(valid, t + 64 * words);
     const __m512i key = keys.of(v);
     const __mmask64 keep = places.of(v, key, previous, valid, starCount);
-    word = _cvtmask64_u64(keep);
+    word = bitsOf(keep);
     const auto count = static_cast<std::size_t>(bitCount(word));
     _mm512_mask_storeu_epi8(out + length, _cvtu64_mask64((uint64_t{1} << count) - 1),
                             _mm512_maskz_compress_epi8(keep, key));
@@ -142,10 +181,10 @@ void byteBits(const unsigned char* t, std::size_t n, unsigned char c, uint64_t* 
   const __m512i wanted = allBytes(c);
   std::size_t w = 0;
   for (; 64 * w + 64 <= n; ++w)
-    bits[w] = _cvtmask64_u64(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + 64 * w), wanted));
+    bits[w] = bitsOf(_mm512_cmpeq_epi8_mask(_mm512_loadu_si512(t + 64 * w), wanted));
   if (const std::size_t rest = n % 64; rest > 0) {
     const __mmask64 valid = _cvtu64_mask64((uint64_t{1} << rest) - 1);
-    bits[w] = _cvtmask64_u64(
+    bits[w] = bitsOf(
         _mm512_mask_cmpeq_epi8_mask(valid, _mm512_maskz_loadu_epi8(valid, t + 64 * w), wanted));
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "simd/bitscan.h"
 #include "simd/sets.h"
 #include "simd/vectors.h"
 #include "text/classes.h"
@@ -57,13 +58,12 @@ std::size_t findByteWith(const char* t, std::size_t n, char c) {
     if ((a | b | d | e).bits()) break;
   }
   for (; i + W <= n; i += W)
-    if (const uint64_t bits = V::load(t + i).equal(wanted).bits())
-      return i + static_cast<std::size_t>(__builtin_ctzll(bits));
+    if (const uint64_t bits = V::load(t + i).equal(wanted).bits()) return i + lowestSet(bits);
   // The rest, shorter than a block: as the last block of the n (overlapping what was
   // searched), or byte by byte when there is no whole block.
   if (i < n && n >= W) {
     const uint64_t bits = V::load(t + n - W).equal(wanted).bits() >> (W - (n - i));
-    return bits ? i + static_cast<std::size_t>(__builtin_ctzll(bits)) : n;
+    return bits ? i + lowestSet(bits) : n;
   }
   for (; i < n; ++i)
     if (t[i] == c) return i;
@@ -356,7 +356,7 @@ std::size_t packBytes(Level level, const unsigned char* t, std::size_t n, const 
   // The rest (all, at level Off): place by place.
   for (; w < (n + 63) / 64; ++w) {
     for (uint64_t bits = keep[w]; bits != 0; bits &= bits - 1) {
-      const auto bit = static_cast<unsigned>(__builtin_ctzll(bits));
+      const auto bit = static_cast<unsigned>(lowestSet(bits));
       out[length++] = asIs[w] >> bit & 1 ? t[64 * w + bit] : other;
     }
     before[w + 1] = static_cast<uint32_t>(length);
