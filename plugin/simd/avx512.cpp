@@ -29,42 +29,26 @@ __m512i allBytes(uint8_t c) { return _mm512_set1_epi8(static_cast<char>(c)); }
 
 int bitCount(uint64_t x) { return __builtin_popcountll(x); }
 
-// A word's mask as bits in memory or in a register (storeNonZero, bitsOf). The 32-bit build
-// holds a 64-bit integer in two registers, so a 64-bit mask read out as one (_cvtmask64_u64,
-// _store_mask64) goes through the stack there: a 64-bit store read back by two 32-bit loads,
-// a stall on every word. There a mask is made, or read out, as two 32-bit halves, which mask
-// registers hand to registers and to memory directly (the Windows suite runs these forms).
+// A word's mask as an integer, its bit i for byte i. The 32-bit build holds a 64-bit integer
+// in two registers, so a 64-bit mask read out as one (_cvtmask64_u64, _store_mask64) goes
+// through the stack there: a 64-bit store read back by two 32-bit loads, a stall on every
+// word. There a mask is read out as its two 32-bit halves, each straight from a mask register
+// (the Windows suite runs these forms).
 #if UINTPTR_MAX > 0xFFFFFFFFu
-
-// Stores, as a word of bits, which of v's 64 bytes are not zero.
-[[gnu::always_inline]] inline void storeNonZero(__m512i v, uint64_t* to) {
-  _store_mask64(reinterpret_cast<__mmask64*>(to), _mm512_test_epi8_mask(v, v));
-}
-
-// A mask's 64 bits as an integer.
 [[gnu::always_inline]] inline uint64_t bitsOf(__mmask64 m) { return _cvtmask64_u64(m); }
-
 #else
 
-// A word's halves, taken by the masked extraction: the plain forms leave the lanes they do
-// not write undefined, which GCC 12 warns of here.
-__m256i lowHalf(__m512i v) { return _mm512_maskz_extracti64x4_epi64(0xF, v, 0); }
-__m256i highHalf(__m512i v) { return _mm512_maskz_extracti64x4_epi64(0xF, v, 1); }
-
-[[gnu::always_inline]] inline void storeNonZero(__m512i v, uint64_t* to) {
-  const __m256i low = lowHalf(v), high = highHalf(v);
-  auto* half = reinterpret_cast<__mmask32*>(to);
-  _store_mask32(half, _mm256_test_epi8_mask(low, low));
-  _store_mask32(half + 1, _mm256_test_epi8_mask(high, high));
+// The low 32 bits of a mask: kmovd reads them from the mask register directly, which no
+// intrinsic asks for (a cast to a 32-bit mask goes through the 64-bit integer).
+[[gnu::always_inline]] inline uint32_t lowBits(__mmask64 m) {
+  uint32_t bits;
+  asm("kmovd %1, %0" : "=r"(bits) : "k"(m));
+  return bits;
 }
 
 [[gnu::always_inline]] inline uint64_t bitsOf(__mmask64 m) {
-  const __m512i bytes = _mm512_movm_epi8(m);
-  const uint32_t low = _cvtmask32_u32(_mm256_movepi8_mask(lowHalf(bytes)));
-  const uint32_t high = _cvtmask32_u32(_mm256_movepi8_mask(highHalf(bytes)));
-  return uint64_t{high} << 32 | low;
+  return uint64_t{lowBits(_kshiftri_mask64(m, 32))} << 32 | lowBits(m);
 }
-
 #endif
 
 // A table of a byte for each byte (a prefix position's sets, a fold, the skeleton's keys), in
@@ -122,7 +106,7 @@ void markCandidates(const unsigned char* t, std::size_t words, uint64_t* marks,
     const __m512i in = _mm512_and_si512(
         _mm512_and_si512(first.of(_mm512_loadu_si512(t)), second.of(_mm512_loadu_si512(t + 1))),
         third.of(_mm512_loadu_si512(t + 2)));
-    storeNonZero(in, marks + w);
+    marks[w] = bitsOf(_mm512_test_epi8_mask(in, in));
   }
 }
 
