@@ -299,7 +299,7 @@ void Automaton::chooseGrams(const search::Entries& folded, const FoldTable& fold
 std::size_t Automaton::memoryBytes() const {
   return sizeof(*this) + delta_.capacity() * sizeof(uint32_t) +
          direct_.capacity() * sizeof(uint16_t) + match_.capacity() * sizeof(Match) +
-         grams_.memoryBytes() + starts_.memoryBytes() + starts3_.capacity() * sizeof(uint64_t) +
+         grams_.memoryBytes() + starts_.memoryBytes() + starts3_.capacity() +
          (nextPattern_.capacity() + patternLength_.capacity() + enter_.capacity() +
           leave_.capacity()) *
              sizeof(uint32_t);
